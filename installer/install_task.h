@@ -55,6 +55,8 @@ class CInstallTask {
   void set_temporary_folder(const std::string& folder) { temporary_folder_ = folder; }
   const std::string& temporary_archive_path() const { return temporary_archive_path_; }
   void set_temporary_archive_path(const std::string& path) { temporary_archive_path_ = path; }
+  // Normally set by Start; lets a stage run on its own.
+  void set_notification_window(HWND window) { window_ = window; }
   // Where WriteArchive finds the archive: resource "ZIPRES" `id` of
   // `module`; by default 126 of the program itself.
   void SetArchiveResource(HMODULE module, WORD id) {
