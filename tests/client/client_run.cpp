@@ -1,0 +1,262 @@
+#include "client_run.h"
+
+#include <shellapi.h>
+#include <tlhelp32.h>
+
+#include <sstream>
+#include <thread>
+
+#include "common/text.h"
+
+namespace korvac_test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::wstring Lower(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(towlower(c));
+  return text;
+}
+
+std::wstring ImageOf(DWORD process_id) {
+  korvac::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
+  if (!process) return std::wstring();
+  wchar_t path[1024] = {};
+  DWORD length = 1024;
+  if (!QueryFullProcessImageNameW(process.get(), 0, path, &length)) return std::wstring();
+  return std::wstring(path, length);
+}
+
+void CopyClient(const std::wstring& to) {
+  const std::wstring bin = BinFolder();
+  CopyFileW((bin + L"Korvac.exe").c_str(), (to + L"Korvac.exe").c_str(), FALSE);
+  WIN32_FIND_DATAW found{};
+  korvac::UniqueFindHandle find(FindFirstFileW((bin + L"*.dll").c_str(), &found));
+  if (!find) return;
+  do {
+    CopyFileW((bin + found.cFileName).c_str(), (to + found.cFileName).c_str(), FALSE);
+  } while (FindNextFileW(find.get(), &found));
+}
+
+}  // namespace
+
+std::wstring BinFolder() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder(path);
+  return folder.substr(0, folder.find_last_of(L'\\') + 1);
+}
+
+std::vector<DWORD> ClientProcessesIn(const std::wstring& folder) {
+  std::vector<DWORD> found;
+  korvac::UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return found;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  const std::wstring wanted = Lower(folder + L"Korvac.exe");
+  for (BOOL ok = Process32FirstW(snapshot.get(), &entry); ok;
+       ok = Process32NextW(snapshot.get(), &entry)) {
+    if (_wcsicmp(entry.szExeFile, L"Korvac.exe") != 0) continue;
+    if (Lower(ImageOf(entry.th32ProcessID)) == wanted) found.push_back(entry.th32ProcessID);
+  }
+  return found;
+}
+
+std::vector<HWND> BrowserWindowsOf(DWORD process_id) {
+  struct Search {
+    DWORD process_id;
+    std::vector<HWND> windows;
+  } search{process_id, {}};
+  EnumWindows(
+      [](HWND window, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (owner == s->process_id && wcscmp(name, L"CefBrowserWindow") == 0 &&
+            IsWindowVisible(window)) {
+          s->windows.push_back(window);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.windows;
+}
+
+ClientRun::ClientRun(const std::wstring& name) {
+  folder_ = BinFolder() + L"client-e2e\\" + name + L"\\";
+  RemoveTree(folder_);
+  CreateDirectoryW((BinFolder() + L"client-e2e").c_str(), nullptr);
+  CreateDirectoryW(folder_.c_str(), nullptr);
+  CopyClient(folder_);
+}
+
+ClientRun::~ClientRun() {
+  if (Running()) CloseAndWait(std::chrono::seconds(30));
+}
+
+bool ClientRun::Start(const std::wstring& arguments, const std::wstring& current_folder) {
+  std::wstring command_line = L"\"" + exe() + L"\"";
+  if (!arguments.empty()) command_line += L" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(exe().c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      current_folder.empty() ? nullptr : current_folder.c_str(), &startup,
+                      &started)) {
+    return false;
+  }
+  korvac::UniqueHandle thread(started.hThread);
+  process_.reset(started.hProcess);
+  process_id_ = started.dwProcessId;
+  return true;
+}
+
+void ClientRun::Adopt(DWORD process_id) {
+  process_.reset(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE,
+                             FALSE, process_id));
+  process_id_ = process_id;
+}
+
+bool ClientRun::Running() const {
+  return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
+}
+
+std::optional<DWORD> ClientRun::WaitForExit(std::chrono::milliseconds timeout) {
+  if (!process_) return std::nullopt;
+  if (WaitForSingleObject(process_.get(), static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) {
+    return std::nullopt;
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(process_.get(), &code);
+  return code;
+}
+
+std::vector<HWND> ClientRun::WaitForWindows(size_t count, std::chrono::milliseconds timeout) const {
+  const auto deadline = Clock::now() + timeout;
+  std::vector<HWND> windows;
+  for (;;) {
+    windows = Windows();
+    if (windows.size() >= count || Clock::now() >= deadline || !Running()) return windows;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+std::optional<DWORD> ClientRun::CloseAndWait(std::chrono::milliseconds timeout) {
+  if (!process_) return std::nullopt;
+  const auto deadline = Clock::now() + timeout;
+  while (Running() && Clock::now() < deadline) {
+    for (HWND window : Windows()) PostMessageW(window, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process_.get(), 500) == WAIT_OBJECT_0) break;
+  }
+  if (Running()) {
+    TerminateProcess(process_.get(), 99);
+    WaitForSingleObject(process_.get(), 5000);
+    return std::nullopt;
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(process_.get(), &code);
+  return code;
+}
+
+DefaultBrowserRecorder::DefaultBrowserRecorder(const std::wstring& log_file) : log_file_(log_file) {
+  DeleteFileW(log_file_.c_str());
+  SetEnvironmentVariableW(L"KORVAC_RECORDER_LOG", log_file_.c_str());
+  const std::wstring command = L"\"" + BinFolder() + L"korvac_test_recorder.exe\" \"%1\"";
+  for (const wchar_t* key : {L"Software\\Classes\\http\\shell\\open\\command",
+                             L"Software\\Classes\\https\\shell\\open\\command"}) {
+    korvac::UniqueRegKey handle;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                        handle.put(), nullptr) != ERROR_SUCCESS) {
+      continue;
+    }
+    wchar_t old[2048] = {};
+    DWORD size = sizeof(old) - sizeof(wchar_t);
+    DWORD type = 0;
+    std::optional<std::wstring> previous;
+    if (RegQueryValueExW(handle.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(old),
+                         &size) == ERROR_SUCCESS) {
+      previous = old;
+    }
+    saved_.emplace_back(key, previous);
+    RegSetValueExW(handle.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                   static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+  }
+}
+
+DefaultBrowserRecorder::~DefaultBrowserRecorder() {
+  for (const auto& [key, previous] : saved_) {
+    korvac::UniqueRegKey handle;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_WRITE, handle.put()) !=
+        ERROR_SUCCESS) {
+      continue;
+    }
+    if (previous) {
+      RegSetValueExW(handle.get(), nullptr, 0, REG_SZ,
+                     reinterpret_cast<const BYTE*>(previous->c_str()),
+                     static_cast<DWORD>((previous->size() + 1) * sizeof(wchar_t)));
+    } else {
+      RegDeleteValueW(handle.get(), nullptr);
+    }
+  }
+  SetEnvironmentVariableW(L"KORVAC_RECORDER_LOG", nullptr);
+}
+
+std::vector<std::string> DefaultBrowserRecorder::Recorded() const {
+  std::vector<std::string> lines;
+  std::istringstream in(ReadFileText(log_file_));
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> DefaultBrowserRecorder::WaitForRecords(
+    size_t count, std::chrono::milliseconds timeout) const {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    std::vector<std::string> lines = Recorded();
+    if (lines.size() >= count || Clock::now() >= deadline) return lines;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+std::string ReadFileText(const std::wstring& path) {
+  korvac::UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) return std::string();
+  std::string text;
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) {
+    text.append(buffer, got);
+  }
+  return text;
+}
+
+bool FileExists(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FolderExists(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void RemoveTree(const std::wstring& folder) {
+  std::wstring from = folder;
+  while (!from.empty() && from.back() == L'\\') from.pop_back();
+  if (!FolderExists(from)) return;
+  from.push_back(L'\0');  // SHFileOperation wants a double-NUL list
+  SHFILEOPSTRUCTW operation{};
+  operation.wFunc = FO_DELETE;
+  operation.pFrom = from.c_str();
+  operation.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+  SHFileOperationW(&operation);
+}
+
+}  // namespace korvac_test

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/unique_handle.h"
+
+namespace korvac_test {
+
+// The folder of the test program: the build's bin folder, where Korvac.exe,
+// the runtime and the test helpers lie.
+std::wstring BinFolder();
+
+// Korvac.exe processes whose image lies in the folder (any letter case).
+std::vector<DWORD> ClientProcessesIn(const std::wstring& folder);
+
+// Visible browser windows ("CefBrowserWindow") of a process.
+std::vector<HWND> BrowserWindowsOf(DWORD process_id);
+
+// A private copy of the client (Korvac.exe and the runtime's DLLs) in a fresh
+// folder, and the one client process the test starts from it. The process is
+// closed like a user would (WM_CLOSE to its windows) when the object goes;
+// only if that fails is it terminated.
+class ClientRun {
+ public:
+  explicit ClientRun(const std::wstring& name);
+  ~ClientRun();
+  ClientRun(const ClientRun&) = delete;
+  ClientRun& operator=(const ClientRun&) = delete;
+
+  const std::wstring& folder() const { return folder_; }
+  std::wstring exe() const { return folder_ + L"Korvac.exe"; }
+
+  // Starts the copy; arguments follow the quoted program path.
+  bool Start(const std::wstring& arguments, const std::wstring& current_folder = L"");
+  DWORD process_id() const { return process_id_; }
+  bool Running() const;
+
+  std::optional<DWORD> WaitForExit(std::chrono::milliseconds timeout);
+  // Waits until the process shows at least count browser windows.
+  std::vector<HWND> WaitForWindows(size_t count, std::chrono::milliseconds timeout) const;
+  std::vector<HWND> Windows() const { return BrowserWindowsOf(process_id_); }
+
+  // Closes every window of the process and waits for it to end.
+  std::optional<DWORD> CloseAndWait(std::chrono::milliseconds timeout);
+
+  // Adopts another client process (for instance one the updater started).
+  void Adopt(DWORD process_id);
+
+ private:
+  std::wstring folder_;
+  korvac::UniqueHandle process_;
+  DWORD process_id_ = 0;
+};
+
+// Makes the test recorder the prefix's program for "open" on http and https
+// addresses, as a default web browser is registered, and restores the old
+// commands when it goes. The recorder appends each command line it gets to
+// the log file named by KORVAC_RECORDER_LOG.
+class DefaultBrowserRecorder {
+ public:
+  explicit DefaultBrowserRecorder(const std::wstring& log_file);
+  ~DefaultBrowserRecorder();
+  // The command lines recorded so far, one per start.
+  std::vector<std::string> Recorded() const;
+  std::vector<std::string> WaitForRecords(size_t count, std::chrono::milliseconds timeout) const;
+
+ private:
+  std::wstring log_file_;
+  std::vector<std::pair<std::wstring, std::optional<std::wstring>>> saved_;
+};
+
+std::string ReadFileText(const std::wstring& path);
+bool FileExists(const std::wstring& path);
+bool FolderExists(const std::wstring& path);
+void RemoveTree(const std::wstring& folder);
+
+}  // namespace korvac_test

@@ -1,0 +1,157 @@
+// The client's start: the hand-off to the updater, the single running
+// client, and where the runtime keeps its cache and log.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "client_run.h"
+#include "common/text.h"
+#include "e2e_support.h"
+#include "loopback_server.h"
+
+namespace korvac_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ClientStartUpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.SetPage("/", PageFile("bridge.html"));
+    server_.SetPage("/frame.html", PageFile("frame.html"));
+    server_.SetPage("/agent.js", PageFile("agent.js"), "text/javascript");
+  }
+  void TearDown() override { SetEnvironmentVariableW(L"KORVAC_RECORDER_LOG", nullptr); }
+
+  // The recorder in the updater's place: it logs how it was started.
+  static void PutRecordingUpdater(const ClientRun& run) {
+    ASSERT_TRUE(CopyFileW((BinFolder() + L"korvac_test_recorder.exe").c_str(),
+                          (run.folder() + L"Loader.exe").c_str(), FALSE));
+    SetEnvironmentVariableW(L"KORVAC_RECORDER_LOG", (run.folder() + L"updater.txt").c_str());
+  }
+
+  // True when the process ended with 0 without ever showing a browser window.
+  static bool ExitsWithoutWindow(ClientRun& run) {
+    for (int i = 0; i < 300; ++i) {
+      if (!run.Windows().empty()) return false;
+      if (const auto code = run.WaitForExit(100ms)) return *code == 0;
+    }
+    return false;
+  }
+
+  // The recorder runs on its own after the client has left: wait for its line.
+  static std::string WaitForLine(const std::wstring& file) {
+    std::string text;
+    for (int i = 0; i < 200 && text.find('\n') == std::string::npos; ++i) {
+      std::this_thread::sleep_for(100ms);
+      text = ReadFileText(file);
+    }
+    std::this_thread::sleep_for(500ms);  // a second start would show by now
+    return ReadFileText(file);
+  }
+
+  LoopbackServer server_;
+};
+
+TEST_F(ClientStartUpTest, HandsOverToTheUpdaterUnlessTheCommandLineSaysIgnoreUpdate) {
+  struct Case {
+    const wchar_t* folder;
+    const wchar_t* arguments;
+    bool hands_over;
+  } cases[] = {
+      {L"updater-plain", L"", true},
+      {L"updater-capitals", L"IGNORE-UPDATE", true},  // capitals do not count
+      {L"updater-ignored", L"ignore-update", false},  // as the installer starts it
+      {L"updater-in-word", L"--xignore-updatex", false},
+      {L"in-path-ignore-update-x", L"", false},  // inside the program path
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.folder);
+    ClientRun run(c.folder);
+    PutRecordingUpdater(run);
+    std::wstring arguments = HostRule(server_.port());
+    if (*c.arguments) arguments = std::wstring(c.arguments) + L" " + arguments;
+    ASSERT_TRUE(run.Start(arguments));
+    if (c.hands_over) {
+      EXPECT_TRUE(ExitsWithoutWindow(run));
+      // Started once, shown, with no arguments after the program itself.
+      const std::string started = WaitForLine(run.folder() + L"updater.txt");
+      const std::string updater = korvac::WideToUtf8(run.folder() + L"Loader.exe");
+      EXPECT_TRUE(started == "show=5 \"" + updater + "\"\n" ||
+                  started == "show=5 " + updater + "\n")
+          << started;
+    } else {
+      EXPECT_FALSE(run.WaitForWindows(1, 60s).empty()) << "no browser window";
+      EXPECT_EQ(run.CloseAndWait(30s), std::optional<DWORD>(0));
+      EXPECT_FALSE(FileExists(run.folder() + L"updater.txt")) << "the updater was started";
+    }
+  }
+}
+
+TEST_F(ClientStartUpTest, UpdaterStandInStartsTheClientAgainOnceTheFirstHasEnded) {
+  ClientRun run(L"updater-stand-in");
+  ASSERT_TRUE(CopyFileW((BinFolder() + L"Loader.exe").c_str(),
+                        (run.folder() + L"Loader.exe").c_str(), FALSE));
+  ASSERT_TRUE(run.Start(L""));
+  EXPECT_TRUE(ExitsWithoutWindow(run));
+  const DWORD first = run.process_id();
+
+  // The stand-in starts a new client with "ignore-update"; it shows its window.
+  DWORD second = 0;
+  for (int i = 0; i < 300 && second == 0; ++i) {
+    for (DWORD id : ClientProcessesIn(run.folder())) {
+      if (id != first && !BrowserWindowsOf(id).empty()) second = id;
+    }
+    if (second == 0) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_NE(second, 0u) << "the updater did not start a client with a window";
+  run.Adopt(second);
+  EXPECT_EQ(run.CloseAndWait(30s), std::optional<DWORD>(0));
+}
+
+TEST_F(ClientStartUpTest, CacheAndLogLieUnderTheClientFolderWhateverTheCurrentFolder) {
+  ClientRun run(L"cache-folder");
+  const std::wstring elsewhere = run.folder() + L"elsewhere\\";
+  CreateDirectoryW(elsewhere.c_str(), nullptr);
+  ASSERT_TRUE(run.Start(L"ignore-update " + HostRule(server_.port()), elsewhere));
+  ASSERT_TRUE(server_.WaitForReportStartingWith("main|", 60s)) << "the start page did not load";
+  EXPECT_EQ(run.CloseAndWait(30s), std::optional<DWORD>(0));
+
+  EXPECT_TRUE(FolderExists(run.folder() + L"browserCache"));
+  EXPECT_TRUE(FileExists(run.folder() + L"browserCache\\Korvac_log.txt"));
+  EXPECT_FALSE(FolderExists(elsewhere + L"browserCache"));
+}
+
+TEST_F(ClientStartUpTest, SecondStartBringsTheRunningClientForwardAndLeaves) {
+  ClientRun first(L"single-first");
+  ASSERT_TRUE(first.Start(L"ignore-update " + HostRule(server_.port())));
+  const std::vector<HWND> windows = first.WaitForWindows(1, 60s);
+  ASSERT_EQ(windows.size(), 1u);
+  {
+    korvac::UniqueHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, L"KorvacCef"));
+    EXPECT_TRUE(mutex) << "the running client holds no \"KorvacCef\" mutex";
+  }
+
+  // Something else takes the foreground first.
+  HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
+                               100, nullptr, nullptr, nullptr, nullptr);
+  SetForegroundWindow(other);
+  ASSERT_EQ(GetForegroundWindow(), other);
+
+  ClientRun second(L"single-second");
+  ASSERT_TRUE(second.Start(L"ignore-update " + HostRule(server_.port())));
+  EXPECT_TRUE(ExitsWithoutWindow(second));
+  EXPECT_TRUE(first.Running());
+  EXPECT_EQ(GetForegroundWindow(), windows[0]);
+  DestroyWindow(other);
+
+  EXPECT_EQ(first.CloseAndWait(30s), std::optional<DWORD>(0));
+  korvac::UniqueHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, L"KorvacCef"));
+  EXPECT_FALSE(mutex) << "the mutex outlived the client";
+}
+
+}  // namespace
+}  // namespace korvac_test

@@ -1,0 +1,256 @@
+#include "loopback_server.h"
+
+#include <ws2tcpip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace korvac_test {
+namespace {
+
+constexpr auto kCommandPoll = std::chrono::milliseconds(1500);
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string QueryValue(const std::string& target, const std::string& name) {
+  const size_t query = target.find('?');
+  if (query == std::string::npos) return std::string();
+  size_t at = query + 1;
+  while (at < target.size()) {
+    size_t end = target.find('&', at);
+    if (end == std::string::npos) end = target.size();
+    const std::string pair = target.substr(at, end - at);
+    if (pair.rfind(name + "=", 0) == 0) return pair.substr(name.size() + 1);
+    at = end + 1;
+  }
+  return std::string();
+}
+
+std::string HttpResponse(int status, const std::string& content_type, const std::string& body) {
+  const char* reason = status == 200 ? "OK" : status == 204 ? "No Content" : "Not Found";
+  std::string response = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
+  if (!content_type.empty()) response += "Content-Type: " + content_type + "\r\n";
+  response += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  response += "Cache-Control: no-store\r\nConnection: close\r\n";
+  response += "Access-Control-Allow-Origin: *\r\nAccess-Control-Allow-Headers: *\r\n\r\n";
+  return response + body;
+}
+
+bool ReadRequest(SOCKET client, Request* request) {
+  std::string data;
+  char buffer[4096];
+  size_t header_end = std::string::npos;
+  while ((header_end = data.find("\r\n\r\n")) == std::string::npos) {
+    const int got = recv(client, buffer, sizeof(buffer), 0);
+    if (got <= 0) return false;
+    data.append(buffer, got);
+    if (data.size() > (1 << 20)) return false;
+  }
+  const std::string head = data.substr(0, header_end);
+  size_t line_end = head.find("\r\n");
+  const std::string request_line = head.substr(0, line_end);
+  const size_t space1 = request_line.find(' ');
+  const size_t space2 = request_line.find(' ', space1 + 1);
+  if (space1 == std::string::npos || space2 == std::string::npos) return false;
+  request->method = request_line.substr(0, space1);
+  request->target = request_line.substr(space1 + 1, space2 - space1 - 1);
+  request->path = request->target.substr(0, request->target.find('?'));
+  while (line_end != std::string::npos && line_end < head.size()) {
+    const size_t next = head.find("\r\n", line_end + 2);
+    const std::string line = head.substr(
+        line_end + 2, next == std::string::npos ? std::string::npos : next - line_end - 2);
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos) {
+      std::string value = line.substr(colon + 1);
+      value.erase(0, value.find_first_not_of(' '));
+      request->headers[Lower(line.substr(0, colon))] = value;
+    }
+    line_end = next;
+  }
+  request->body = data.substr(header_end + 4);
+  const auto length = request->headers.find("content-length");
+  const size_t wanted =
+      length == request->headers.end() ? 0 : std::strtoul(length->second.c_str(), nullptr, 10);
+  while (request->body.size() < wanted) {
+    const int got = recv(client, buffer, sizeof(buffer), 0);
+    if (got <= 0) return false;
+    request->body.append(buffer, got);
+  }
+  return true;
+}
+
+}  // namespace
+
+LoopbackServer::LoopbackServer() {
+  WSADATA wsa{};
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+  listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  listen(listener_, 64);
+  int length = sizeof(address);
+  getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
+  acceptor_ = std::thread([this] { AcceptLoop(); });
+}
+
+LoopbackServer::~LoopbackServer() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  closesocket(listener_);
+  acceptor_.join();
+  for (std::thread& connection : connections_) connection.join();
+  WSACleanup();
+}
+
+void LoopbackServer::SetPage(const std::string& path, std::string body, std::string content_type) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pages_[path] = {std::move(content_type), std::move(body)};
+}
+
+void LoopbackServer::SetFallback(std::string body) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  fallback_ = std::move(body);
+}
+
+std::vector<std::string> LoopbackServer::Reports() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return reports_;
+}
+
+std::optional<std::string> LoopbackServer::WaitForReport(
+    const std::function<bool(const std::string&)>& test, std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  std::optional<std::string> found;
+  changed_.wait_for(lock, timeout, [&] {
+    for (const std::string& report : reports_) {
+      if (test(report)) {
+        found = report;
+        return true;
+      }
+    }
+    return stopping_;
+  });
+  return found;
+}
+
+std::optional<std::string> LoopbackServer::WaitForReportStartingWith(
+    const std::string& prefix, std::chrono::milliseconds timeout) {
+  return WaitForReport([&](const std::string& r) { return r.rfind(prefix, 0) == 0; }, timeout);
+}
+
+std::vector<Request> LoopbackServer::Requests() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
+std::optional<Request> LoopbackServer::WaitForRequest(
+    const std::function<bool(const Request&)>& test, std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  std::optional<Request> found;
+  changed_.wait_for(lock, timeout, [&] {
+    for (const Request& request : requests_) {
+      if (test(request)) {
+        found = request;
+        return true;
+      }
+    }
+    return stopping_;
+  });
+  return found;
+}
+
+std::optional<std::string> LoopbackServer::Eval(const std::string& script,
+                                                std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const int id = next_command_++;
+  commands_.emplace_back(id, script);
+  changed_.notify_all();
+  std::optional<std::string> result;
+  changed_.wait_for(lock, timeout, [&] {
+    const auto it = results_.find(id);
+    if (it != results_.end()) result = it->second;
+    return result.has_value() || stopping_;
+  });
+  // A command nobody took must not run later, in a page of another step.
+  commands_.erase(std::remove_if(commands_.begin(), commands_.end(),
+                                 [id](const auto& c) { return c.first == id; }),
+                  commands_.end());
+  return result;
+}
+
+void LoopbackServer::AcceptLoop() {
+  for (;;) {
+    const SOCKET client = accept(listener_, nullptr, nullptr);
+    if (client == INVALID_SOCKET) return;  // the listener was closed
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_) {
+      closesocket(client);
+      return;
+    }
+    connections_.emplace_back([this, client] { Serve(client); });
+  }
+}
+
+void LoopbackServer::Serve(SOCKET client) {
+  // Browsers open spare connections that never carry a request; do not let
+  // one hold the server's shutdown for long.
+  DWORD timeout_ms = 3000;
+  setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout_ms),
+             sizeof(timeout_ms));
+  Request request;
+  if (ReadRequest(client, &request)) {
+    const std::string response = Respond(request);
+    size_t sent = 0;
+    while (sent < response.size()) {
+      const int n =
+          send(client, response.data() + sent, static_cast<int>(response.size() - sent), 0);
+      if (n <= 0) break;
+      sent += n;
+    }
+  }
+  shutdown(client, SD_SEND);
+  closesocket(client);
+}
+
+std::string LoopbackServer::Respond(const Request& request) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  requests_.push_back(request);
+  changed_.notify_all();
+  if (request.method == "OPTIONS") return HttpResponse(204, "", "");
+  if (request.method == "POST" && request.path == "/report") {
+    reports_.push_back(request.body);
+    changed_.notify_all();
+    return HttpResponse(204, "", "");
+  }
+  if (request.method == "POST" && request.path == "/result") {
+    results_[std::atoi(QueryValue(request.target, "id").c_str())] = request.body;
+    changed_.notify_all();
+    return HttpResponse(204, "", "");
+  }
+  if (request.path == "/command") {
+    changed_.wait_for(lock, kCommandPoll, [&] { return !commands_.empty() || stopping_; });
+    if (commands_.empty()) return HttpResponse(204, "", "");
+    const auto command = commands_.front();
+    commands_.pop_front();
+    return HttpResponse(200, "text/plain; charset=utf-8",
+                        std::to_string(command.first) + "\n" + command.second);
+  }
+  const auto page = pages_.find(request.path);
+  if (page != pages_.end()) return HttpResponse(200, page->second.first, page->second.second);
+  if (!fallback_.empty()) return HttpResponse(200, "text/html; charset=utf-8", fallback_);
+  return HttpResponse(404, "text/plain", "not found");
+}
+
+}  // namespace korvac_test

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <winsock2.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace korvac_test {
+
+// One request as the server saw it.
+struct Request {
+  std::string method;
+  std::string target;                          // path and query
+  std::string path;                            // without the query
+  std::map<std::string, std::string> headers;  // names in lower case
+  std::string body;
+};
+
+// A small HTTP/1.1 server on 127.0.0.1 standing in for the web front end.
+// It serves the pages the test sets (unknown paths get the fallback page),
+// collects what the pages report by POST /report, and hands scripts to a
+// page that polls GET /command, so a test can drive the page step by step.
+// Every wait is bounded.
+class LoopbackServer {
+ public:
+  LoopbackServer();
+  ~LoopbackServer();
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  int port() const { return port_; }
+
+  void SetPage(const std::string& path, std::string body,
+               std::string content_type = "text/html; charset=utf-8");
+  void SetFallback(std::string body);
+
+  // Reports in arrival order.
+  std::vector<std::string> Reports();
+  // Waits for the first report (from any time) that satisfies the test.
+  std::optional<std::string> WaitForReport(const std::function<bool(const std::string&)>& test,
+                                           std::chrono::milliseconds timeout);
+  std::optional<std::string> WaitForReportStartingWith(const std::string& prefix,
+                                                       std::chrono::milliseconds timeout);
+
+  std::vector<Request> Requests();
+  std::optional<Request> WaitForRequest(const std::function<bool(const Request&)>& test,
+                                        std::chrono::milliseconds timeout);
+
+  // Runs script in the polling page and returns "ok:" + String(result) or
+  // "exception:" + the error; nothing when the page did not answer in time.
+  std::optional<std::string> Eval(const std::string& script, std::chrono::milliseconds timeout);
+
+ private:
+  void AcceptLoop();
+  void Serve(SOCKET client);
+  std::string Respond(const Request& request);
+
+  SOCKET listener_ = INVALID_SOCKET;
+  int port_ = 0;
+  bool stopping_ = false;
+  std::thread acceptor_;
+  std::vector<std::thread> connections_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::string, std::pair<std::string, std::string>> pages_;
+  std::string fallback_;
+  std::vector<std::string> reports_;
+  std::vector<Request> requests_;
+  std::deque<std::pair<int, std::string>> commands_;
+  std::map<int, std::string> results_;
+  int next_command_ = 1;
+};
+
+}  // namespace korvac_test
