@@ -1,5 +1,73 @@
+// Korvac.exe: hosts the Korvaria web front end in a browser window of our
+// runtime, or hands over to the updater beside it.
 #include <windows.h>
 
-// The client's behaviour arrives with the browser runtime; until then the
-// program only carries its resources.
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return 0; }
+#include <string>
+
+#include "client/cef_browser_app.h"
+#include "client/single_instance.h"
+#include "client/start_up_paths.h"
+#include "client/updater.h"
+#include "include/cef_app.h"
+#include "include/cef_command_line.h"
+
+namespace {
+
+// Processes that the runtime starts from this executable carry its "type"
+// switch; only the browser process owns the single-instance mutex.
+bool IsRuntimeSubProcess(const std::wstring& raw_command_line) {
+  CefRefPtr<CefCommandLine> command_line = CefCommandLine::CreateCommandLine();
+  if (!command_line) return false;
+  command_line->InitFromString(raw_command_line);
+  return command_line->HasSwitch("type");
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  // CRASH HANDLER: installed here, as the very first statement, once crash
+  // reporting lands; it must outlive every other step of this function.
+
+  CefEnableHighDPISupport();
+  CefMainArgs main_args(instance);
+
+  wchar_t module_path[MAX_PATH] = {};
+  GetModuleFileNameW(instance, module_path, MAX_PATH);
+  const korvac::StartUpPaths paths = korvac::StartUpPaths::FromModulePath(module_path);
+  const std::wstring raw_command_line = GetCommandLineW();
+
+  // One client at a time: the installer and the uninstaller find it by this
+  // mutex. A second start brings the running window forward and leaves. The
+  // client that hands over to the updater keeps the mutex until it exits; the
+  // updater waits for that before it starts the client again.
+  korvac::SingleInstance single_instance;
+  if (!IsRuntimeSubProcess(raw_command_line) && single_instance.AcquireOrDetectRunning()) {
+    korvac::SingleInstance::ActivateRunningClient();
+    return 0;
+  }
+
+  if (korvac::UpdaterPresent(paths.updater) &&
+      !korvac::CommandLineIgnoresUpdate(raw_command_line) && korvac::StartUpdater(paths.updater)) {
+    return 0;
+  }
+
+  CefRefPtr<cefBrowserApp> app(new cefBrowserApp);
+  const int sub_process_result = CefExecuteProcess(main_args, app, nullptr);
+  if (sub_process_result >= 0) return sub_process_result;
+
+  CefSettings settings;
+  settings.no_sandbox = 1;
+  CefString(&settings.locale) = L"zh-cn";
+  CefString(&settings.cache_path) = paths.cache_folder;
+  CefString(&settings.log_file) = paths.log_file;
+  settings.log_severity = LOGSEVERITY_WARNING;
+  settings.single_process = 0;
+  settings.multi_threaded_message_loop = 0;
+
+  // Without a runtime there is no window whose closing would end the loop;
+  // leave rather than wait forever.
+  if (!CefInitialize(main_args, settings, app, nullptr)) return 0;
+  CefRunMessageLoop();
+  CefShutdown();
+  return 0;
+}
