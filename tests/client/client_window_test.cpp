@@ -1,0 +1,193 @@
+// Windows of the client: popups, their hand-off to the default web browser,
+// their size and place, and the page shown for a failed load.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "client_run.h"
+#include "e2e_support.h"
+#include "loopback_server.h"
+
+namespace korvac_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+RECT RectOf(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return rect;
+}
+
+class ClientWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.SetPage("/", PageFile("bridge.html"));
+    server_.SetPage("/frame.html", PageFile("frame.html"));
+    server_.SetPage("/popup.html", PageFile("popup.html"));
+    server_.SetPage("/agent.js", PageFile("agent.js"), "text/javascript");
+    server_.SetFallback(PageFile("popup.html"));
+  }
+
+  std::string Eval(const std::string& script) {
+    return server_.Eval(script, 30s).value_or("timeout");
+  }
+
+  // Opens a popup from the page and returns the one new browser window, or
+  // nullptr when none came.
+  HWND OpenPopup(ClientRun& run, const std::string& url) {
+    const std::vector<HWND> before = run.Windows();
+    const std::string opened = Eval("window.open('" + url + "') ? 'opened' : 'null'");
+    if (opened != "ok:opened") ADD_FAILURE() << url << ": " << opened;
+    const std::vector<HWND> after = run.WaitForWindows(before.size() + 1, 30s);
+    for (HWND window : after) {
+      if (std::find(before.begin(), before.end(), window) == before.end()) return window;
+    }
+    return nullptr;
+  }
+
+  void ClosePopup(ClientRun& run, HWND popup) {
+    const size_t count = run.Windows().size();
+    PostMessageW(popup, WM_CLOSE, 0, 0);
+    for (int i = 0; i < 100 && run.Windows().size() >= count; ++i)
+      std::this_thread::sleep_for(100ms);
+  }
+
+  LoopbackServer server_;
+};
+
+TEST_F(ClientWindowTest, PopupsOpenInTheDefaultBrowserOrSizedFromTheirAddress) {
+  ClientRun run(L"popups");
+  DefaultBrowserRecorder browser(run.folder() + L"browser.txt");
+  ASSERT_TRUE(run.Start(L"ignore-update " + HostRule(server_.port())));
+  ASSERT_TRUE(server_.WaitForReportStartingWith("main|", 60s));
+  const std::vector<HWND> main_windows = run.WaitForWindows(1, 10s);
+  ASSERT_EQ(main_windows.size(), 1u);
+  const HWND main_window = main_windows[0];
+
+  // The marker after "?": the address cut before the marker goes, maximised,
+  // to the default web browser; no client window opens and the page is never
+  // requested.
+  EXPECT_EQ(Eval("String(window.open('/popup.html?id=5&is_korvac=0&x=1'))"), "ok:null");
+  const std::vector<std::string> handed = browser.WaitForRecords(1, 30s);
+  ASSERT_EQ(handed.size(), 1u);
+  const std::string expected_tail = "\"http://korvaria.halvorn.cn/popup.html?id=5&\"";
+  EXPECT_EQ(handed[0].rfind("show=3 ", 0), 0u) << handed[0];
+  EXPECT_TRUE(handed[0].size() > expected_tail.size() &&
+              handed[0].compare(handed[0].size() - expected_tail.size(), expected_tail.size(),
+                                expected_tail) == 0)
+      << handed[0];
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(run.Windows().size(), 1u);
+  for (const Request& r : server_.Requests()) {
+    EXPECT_EQ(r.target.find("is_korvac"), std::string::npos) << r.target;
+  }
+
+  // The marker before "?" is part of the path: a client window opens.
+  HWND path_marker = OpenPopup(run, "/is_korvac=0/popup.html?id=5");
+  ASSERT_NE(path_marker, nullptr);
+  EXPECT_TRUE(
+      server_.WaitForReportStartingWith("popup|http://korvaria.halvorn.cn/is_korvac=0/", 30s));
+  ClosePopup(run, path_marker);
+  EXPECT_EQ(browser.Recorded().size(), 1u);
+
+  // The size from the address, centred over the opener's window.
+  struct Sized {
+    const char* url;
+    int width;
+    int height;
+  } sized[] = {
+      {"/popup.html?width=800&height=600", 800, 600},
+      {"/popup.html?maxwidth=300&maxheight=200", 300, 200},  // unanchored
+  };
+  for (const Sized& s : sized) {
+    SCOPED_TRACE(s.url);
+    HWND popup = OpenPopup(run, s.url);
+    ASSERT_NE(popup, nullptr);
+    const RECT opener = RectOf(main_window);
+    const RECT rect = RectOf(popup);
+    EXPECT_EQ(rect.right - rect.left, s.width);
+    EXPECT_EQ(rect.bottom - rect.top, s.height);
+    EXPECT_EQ(rect.left, opener.left + (opener.right - opener.left - s.width) / 2);
+    EXPECT_EQ(rect.top, opener.top + (opener.bottom - opener.top - s.height) / 2);
+    ClosePopup(run, popup);
+  }
+
+  // Without a usable size the runtime's own placement stays: the same size
+  // as a popup whose address names none.
+  HWND plain = OpenPopup(run, "/popup.html?plain");
+  ASSERT_NE(plain, nullptr);
+  const RECT reference = RectOf(plain);
+  ClosePopup(run, plain);
+  EXPECT_FALSE(reference.right - reference.left == 800 && reference.bottom - reference.top == 600);
+  for (const char* url :
+       {"/popup.html?width=800", "/popup.html?width=0&height=600", "/popup.html?width=&height=600",
+        "/popup.html?width=99999999999&height=600"}) {
+    SCOPED_TRACE(url);
+    HWND popup = OpenPopup(run, url);
+    ASSERT_NE(popup, nullptr);
+    const RECT rect = RectOf(popup);
+    EXPECT_EQ(rect.right - rect.left, reference.right - reference.left);
+    EXPECT_EQ(rect.bottom - rect.top, reference.bottom - reference.top);
+    ClosePopup(run, popup);
+  }
+  EXPECT_EQ(run.CloseAndWait(30s), std::optional<DWORD>(0));
+}
+
+TEST_F(ClientWindowTest, MainWindowOpensAtItsSizeWithTheIconAndThePageTitle) {
+  ClientRun run(L"main-window");
+  ASSERT_TRUE(run.Start(L"ignore-update " + HostRule(server_.port())));
+  ASSERT_TRUE(server_.WaitForReportStartingWith("main|", 60s));
+  const std::vector<HWND> windows = run.WaitForWindows(1, 10s);
+  ASSERT_EQ(windows.size(), 1u);
+  const RECT rect = RectOf(windows[0]);
+  EXPECT_EQ(rect.right - rect.left, 1614);
+  EXPECT_EQ(rect.bottom - rect.top, 936);
+  EXPECT_NE(SendMessageW(windows[0], WM_GETICON, ICON_BIG, 0), 0);
+  EXPECT_NE(SendMessageW(windows[0], WM_GETICON, ICON_SMALL, 0), 0);
+
+  // The page title replaces the initial "Korvac".
+  wchar_t title[128] = {};
+  for (int i = 0; i < 100; ++i) {
+    GetWindowTextW(windows[0], title, 128);
+    if (wcscmp(title, L"bridge main") == 0) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_STREQ(title, L"bridge main");
+  Eval("document.title = '中文标题'; 'set'");
+  for (int i = 0; i < 100; ++i) {
+    GetWindowTextW(windows[0], title, 128);
+    if (wcscmp(title, L"中文标题") == 0) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_STREQ(title, L"中文标题");
+  EXPECT_EQ(run.CloseAndWait(30s), std::optional<DWORD>(0));
+}
+
+TEST_F(ClientWindowTest, FailedLoadShowsTheEscapedErrorPage) {
+  server_.SetPage("/", PageFile("error-probe.html"));
+  ClientRun run(L"error-page");
+  ASSERT_TRUE(run.Start(L"ignore-update " + HostRule(server_.port())));
+  ASSERT_TRUE(server_.WaitForReportStartingWith("probe-ready", 60s));
+
+  // An unreachable address: nothing listens on port 1 of the loopback. Its
+  // query holds an entity that would turn into markup if the address were
+  // not escaped.
+  EXPECT_EQ(Eval("probeError('http://127.0.0.1:1/x?a=1&lt;b>2')"), "ok:probing");
+  const std::optional<std::string> shown = server_.WaitForReportStartingWith("probe|", 60s);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(*shown,
+            "probe|html=<h2>Failed to load URL http://127.0.0.1:1/x?a=1&amp;lt;b%3E2 with error "
+            "net::ERR_CONNECTION_REFUSED (-102).</h2>"
+            "|text=Failed to load URL http://127.0.0.1:1/x?a=1&lt;b%3E2 with error "
+            "net::ERR_CONNECTION_REFUSED (-102).");
+  EXPECT_EQ(run.CloseAndWait(30s), std::optional<DWORD>(0));
+}
+
+}  // namespace
+}  // namespace korvac_test
