@@ -40,23 +40,38 @@ TEST(InstallRoot, SelectInstallDrive) {
     std::string selected;
   } cases[] = {
       {"only the system drive", {"C:\\"}, {{"C:\\", {DRIVE_FIXED, kSata}}}, ""},
-      {"second fixed drive", {"C:\\", "D:\\"},
-       {{"C:\\", {DRIVE_FIXED, kSata}}, {"D:\\", {DRIVE_FIXED, kSata}}}, "D:\\"},
-      {"USB disk passed over for the next", {"C:\\", "D:\\", "E:\\"},
-       {{"C:\\", {DRIVE_FIXED, kSata}}, {"D:\\", {DRIVE_FIXED, kUsb}}, {"E:\\", {DRIVE_FIXED, kNvme}}},
-       "E:\\"},
-      {"only a USB disk", {"C:\\", "D:\\"},
-       {{"C:\\", {DRIVE_FIXED, kSata}}, {"D:\\", {DRIVE_FIXED, kUsb}}}, ""},
-      {"unreadable descriptor selects", {"C:\\", "D:\\", "E:\\"},
-       {{"C:\\", {DRIVE_FIXED, kSata}}, {"D:\\", {DRIVE_FIXED, kFails}}, {"E:\\", {DRIVE_FIXED, kSata}}},
+      {"second fixed drive",
+       {"C:\\", "D:\\"},
+       {{"C:\\", {DRIVE_FIXED, kSata}}, {"D:\\", {DRIVE_FIXED, kSata}}},
        "D:\\"},
-      {"removable, network, optical never", {"C:\\", "D:\\", "E:\\", "F:\\", "Z:\\"},
-       {{"C:\\", {DRIVE_FIXED, kSata}}, {"D:\\", {DRIVE_REMOVABLE, kSata}},
-        {"E:\\", {DRIVE_CDROM, kSata}}, {"F:\\", {DRIVE_REMOTE, kFails}},
+      {"USB disk passed over for the next",
+       {"C:\\", "D:\\", "E:\\"},
+       {{"C:\\", {DRIVE_FIXED, kSata}},
+        {"D:\\", {DRIVE_FIXED, kUsb}},
+        {"E:\\", {DRIVE_FIXED, kNvme}}},
+       "E:\\"},
+      {"only a USB disk",
+       {"C:\\", "D:\\"},
+       {{"C:\\", {DRIVE_FIXED, kSata}}, {"D:\\", {DRIVE_FIXED, kUsb}}},
+       ""},
+      {"unreadable descriptor selects",
+       {"C:\\", "D:\\", "E:\\"},
+       {{"C:\\", {DRIVE_FIXED, kSata}},
+        {"D:\\", {DRIVE_FIXED, kFails}},
+        {"E:\\", {DRIVE_FIXED, kSata}}},
+       "D:\\"},
+      {"removable, network, optical never",
+       {"C:\\", "D:\\", "E:\\", "F:\\", "Z:\\"},
+       {{"C:\\", {DRIVE_FIXED, kSata}},
+        {"D:\\", {DRIVE_REMOVABLE, kSata}},
+        {"E:\\", {DRIVE_CDROM, kSata}},
+        {"F:\\", {DRIVE_REMOTE, kFails}},
         {"Z:\\", {DRIVE_FIXED, kSata}}},
        "Z:\\"},
-      {"system drive is not first", {"A:\\", "C:\\"},
-       {{"A:\\", {DRIVE_REMOVABLE, kUsb}}, {"C:\\", {DRIVE_FIXED, kSata}}}, ""},
+      {"system drive is not first",
+       {"A:\\", "C:\\"},
+       {{"A:\\", {DRIVE_REMOVABLE, kUsb}}, {"C:\\", {DRIVE_FIXED, kSata}}},
+       ""},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -83,8 +98,8 @@ TEST(InstallSettings, ParseProcessId) {
     const char* text;
     DWORD id;
   } cases[] = {
-      {"1234", 1234}, {"  42", 42}, {"+7", 7}, {"12abc", 12}, {"abc", 0}, {"", 0}, {"0", 0},
-      {"-1", 0xFFFFFFFFu},  // no process has it: the wait is skipped
+      {"1234", 1234}, {"  42", 42}, {"+7", 7},           {"12abc", 12}, {"abc", 0},
+      {"", 0},        {"0", 0},     {"-1", 0xFFFFFFFFu},  // no process has it: the wait is skipped
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -105,7 +120,7 @@ class EnvironmentGuard {
 };
 
 TEST(InstallSettings, ReadInstallSettings) {
-  const std::string too_long = "D:\\" + std::string(257, 'x');  // 260 characters
+  const std::string too_long = "D:\\" + std::string(257, 'x');        // 260 characters
   const std::string longest = "D:\\" + std::string(255, 'x') + "\\";  // 259 characters
   struct Case {
     const char* what;
@@ -120,18 +135,18 @@ TEST(InstallSettings, ReadInstallSettings) {
        "D:\\Games\\Korvac\\", 4321},
       {"word inside a longer word", "Korvacinstall.exe /silenced", "D:\\K\\", nullptr, true,
        "D:\\K\\", 0},
-      {"word in the program path", "\"C:\\silence\\Korvacinstall.exe\"", "D:\\K\\", nullptr,
-       true, "D:\\K\\", 0},
+      {"word in the program path", "\"C:\\silence\\Korvacinstall.exe\"", "D:\\K\\", nullptr, true,
+       "D:\\K\\", 0},
       {"capitals are not the word", "Korvacinstall.exe SILENCE", "D:\\K\\", "12", false, "", 0},
       {"interactive ignores the environment", "Korvacinstall.exe", "D:\\K\\", "12", false, "", 0},
-      {"unset path: the default", "x silence", nullptr, "abc", true,
-       "D:\\Program Files\\Korvac\\", 0},
+      {"unset path: the default", "x silence", nullptr, "abc", true, "D:\\Program Files\\Korvac\\",
+       0},
       {"path used unchanged", "x silence", "D:\\NoSlash", "0", true, "D:\\NoSlash", 0},
       {"path too long: the default", "x silence", too_long.c_str(), nullptr, true,
        "D:\\Program Files\\Korvac\\", 0},
       {"longest path that fits", "x silence", longest.c_str(), nullptr, true, longest, 0},
-      {"pid too long is not read", "x silence", "D:\\K\\", "123456789012345678901234567890",
-       true, "D:\\K\\", 0},
+      {"pid too long is not read", "x silence", "D:\\K\\", "123456789012345678901234567890", true,
+       "D:\\K\\", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

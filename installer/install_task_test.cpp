@@ -136,9 +136,9 @@ class ExtractTest : public InstallTaskTest {
 
 TEST_F(ExtractTest, HostileNamesAreRefusedAndTheRestIsUnpacked) {
   const char* hostile[] = {
-      "../escaped.txt",        "sub/../../escaped.txt", "..\\escaped.txt",
-      "/escaped.txt",          "D:/escaped.txt",        "D:escaped.txt",
-      "hello.txt:stream",      "CON",                   "sub/nul.txt",
+      "../escaped.txt", "sub/../../escaped.txt", "..\\escaped.txt",  "/escaped.txt",
+      "D:/escaped.txt", "D:escaped.txt",         "hello.txt:stream", "CON",
+      "sub/nul.txt",
   };
   TestZip zip;
   for (const char* name : hostile) zip.AddFile(name, "owned");
@@ -182,9 +182,9 @@ TEST_F(ExtractTest, SizeMismatchLeavesNoFile) {
 TEST_F(ExtractTest, FoldersEmptyFilesAndNestedPaths) {
   TestZip zip;
   zip.AddFolder("locales/");
-  zip.AddFolder("a/b/");              // nested folder entry without "a/"
-  zip.AddFile("x/y/z.txt", "deep");   // no folder entries at all
-  zip.AddFile("empty.txt", "");       // an empty file stays a file
+  zip.AddFolder("a/b/");             // nested folder entry without "a/"
+  zip.AddFile("x/y/z.txt", "deep");  // no folder entries at all
+  zip.AddFile("empty.txt", "");      // an empty file stays a file
   zip.AddFile("locales/en-US.pak", "pak");
   CreateDirectoryA((install_.path() + "locales").c_str(), nullptr);  // exists already
   EXPECT_TRUE(Extract(zip));

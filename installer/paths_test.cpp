@@ -14,12 +14,12 @@ TEST(Paths, EnsureTrailingBackslash) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"", ""},                                   // empty stays empty
-      {"D:\\Games", "D:\\Games\\"},               // appended
-      {"D:\\Games\\", "D:\\Games\\"},             // already there
-      {"D:\\Games  ", "D:\\Games\\"},             // blanks go first
-      {"D:\\Games\\  ", "D:\\Games\\"},           // blanks after the backslash
-      {"   ", ""},                                // only blanks
+      {"", ""},                                       // empty stays empty
+      {"D:\\Games", "D:\\Games\\"},                   // appended
+      {"D:\\Games\\", "D:\\Games\\"},                 // already there
+      {"D:\\Games  ", "D:\\Games\\"},                 // blanks go first
+      {"D:\\Games\\  ", "D:\\Games\\"},               // blanks after the backslash
+      {"   ", ""},                                    // only blanks
       {"D:\\" + kTrail5C, "D:\\" + kTrail5C + "\\"},  // a trail byte is no backslash
       {"D:\\游戏", "D:\\游戏\\"},
   };
@@ -103,27 +103,27 @@ TEST(Paths, IsSafeEntryName) {
       {"locales/zh-CN.pak", true},
       {"a/b/c.txt", true},
       {"skinui license.txt", true},
-      {"..", false},                    // the parent itself
-      {"../escaped.txt", false},        // up and out
-      {"a/../../escaped.txt", false},   // out further down
+      {"..", false},                      // the parent itself
+      {"../escaped.txt", false},          // up and out
+      {"a/../../escaped.txt", false},     // out further down
       {"a\\..\\..\\escaped.txt", false},  // backslashes separate too
-      {"/etc/passwd", false},           // absolute
-      {"\\Windows\\evil.dll", false},   // rooted
-      {"C:/evil.dll", false},           // drive path
-      {"C:evil.dll", false},            // drive-relative
-      {"Korvac.exe:stream", false},     // alternate data stream
-      {"CON", false},                   // devices, in any case, with extensions
+      {"/etc/passwd", false},             // absolute
+      {"\\Windows\\evil.dll", false},     // rooted
+      {"C:/evil.dll", false},             // drive path
+      {"C:evil.dll", false},              // drive-relative
+      {"Korvac.exe:stream", false},       // alternate data stream
+      {"CON", false},                     // devices, in any case, with extensions
       {"nul.txt", false},
       {"a/com1", false},
       {"lpt9.log", false},
       {"Aux ", false},
-      {"CONSOLE.txt", true},            // only the exact device names
+      {"CONSOLE.txt", true},  // only the exact device names
       {"com10", true},
-      {"a//b", false},                  // empty component
-      {"./a", false},                   // "." components
-      {"a/.../b", false},               // dots only: Windows trims them to nothing
+      {"a//b", false},     // empty component
+      {"./a", false},      // "." components
+      {"a/.../b", false},  // dots only: Windows trims them to nothing
       {"", false},
-      {"what?.txt", false},             // characters Windows refuses
+      {"what?.txt", false},  // characters Windows refuses
       {"tab\there", false},
   };
   for (const Case& c : cases) {

@@ -13,12 +13,9 @@ TEST(Registration, BrowserEmulationMode) {
     const char* version;
     std::optional<DWORD> mode;
   } cases[] = {
-      {"9.11.19041.0", 9000},
-      {"11.0.9600.0", 11000},
-      {"9.11.9600.18376", 9000},
-      {"11", std::nullopt},  // no dot: nothing is written
-      {"", std::nullopt},
-      {"x.1", 0},            // no digits before the dot
+      {"9.11.19041.0", 9000},    {"11.0.9600.0", 11000},
+      {"9.11.9600.18376", 9000}, {"11", std::nullopt},  // no dot: nothing is written
+      {"", std::nullopt},        {"x.1", 0},            // no digits before the dot
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
@@ -41,7 +38,7 @@ TEST(Registration, ProductVersionOfTheBuiltClient) {
   TestFolder temporary;
   const std::string plain = temporary.path() + "plain.exe";
   CloseHandle(CreateFileA(plain.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
-  EXPECT_EQ(GetProductVersionString(plain), "1.0.0.0");               // no version block
+  EXPECT_EQ(GetProductVersionString(plain), "1.0.0.0");  // no version block
   EXPECT_EQ(GetProductVersionString(temporary.path() + "missing"), "1.0.0.0");
 }
 

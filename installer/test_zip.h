@@ -15,9 +15,9 @@ class TestZip {
  public:
   struct Entry {
     std::string name;
-    std::string data;        // uncompressed content
-    uint16_t method = 8;     // 0 stored, 8 deflate
-    std::string payload;     // bytes as stored in the archive
+    std::string data;     // uncompressed content
+    uint16_t method = 8;  // 0 stored, 8 deflate
+    std::string payload;  // bytes as stored in the archive
     uint32_t crc = 0;
     uint32_t compressed_size = 0;
     uint32_t uncompressed_size = 0;

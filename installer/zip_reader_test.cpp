@@ -53,13 +53,13 @@ TEST_F(ZipReaderTest, WalksAndReadsEveryKindOfEntry) {
     std::string name, data;
     uint16_t method;
   } entries[] = {
-      {"readme.txt", "hello, Korvaria\n", 8},      // small deflate
-      {"locales/", "", 0},                         // folder entry
+      {"readme.txt", "hello, Korvaria\n", 8},  // small deflate
+      {"locales/", "", 0},                     // folder entry
       {"locales/zh-CN.pak", Compressible(300000), 8},
-      {"deep/er/noise.bin", Noise(70000, 7), 8},   // nested, no folder entries
-      {"stored.bin", Noise(1000, 9), 0},           // stored
-      {"empty.txt", "", 8},                        // empty deflate stream
-      {"empty-stored.txt", "", 0},                 // empty stored
+      {"deep/er/noise.bin", Noise(70000, 7), 8},  // nested, no folder entries
+      {"stored.bin", Noise(1000, 9), 0},          // stored
+      {"empty.txt", "", 8},                       // empty deflate stream
+      {"empty-stored.txt", "", 0},                // empty stored
   };
   TestZip zip;
   for (const Expected& e : entries) zip.AddFile(e.name, e.data, e.method);
@@ -120,7 +120,7 @@ TEST_F(ZipReaderTest, HostileNamesAreReportedAsTheyAre) {
 
 TEST_F(ZipReaderTest, NamesThatDoNotFitOrHideTextAreErrors) {
   TestZip zip;
-  zip.AddFile(std::string(255, 'n'), "fits");        // 255 bytes and the NUL
+  zip.AddFile(std::string(255, 'n'), "fits");  // 255 bytes and the NUL
   zip.AddFile(std::string(256, 'n'), "too long");
   zip.AddFile(std::string("a\0/../../x", 10), "hidden");
   ZipReader reader;

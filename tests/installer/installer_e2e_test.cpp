@@ -1,0 +1,504 @@
+// Drives the real Korvacinstall.exe under Wine and inspects what it left
+// with Windows' own APIs: files, registry, shell links, processes.
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <tlhelp32.h>
+#include <wrl/client.h>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "common/text.h"
+#include "common/unique_handle.h"
+#include "installer/registration.h"
+#include "installer/test_folder.h"
+
+namespace korvac {
+namespace {
+
+constexpr DWORD kInstallTimeoutMs = 180000;
+
+std::string BinFolder() {
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string folder(self);
+  return folder.substr(0, folder.find_last_of('\\') + 1);
+}
+
+// Z: is the Linux root in the test prefix.
+std::string FromLinuxPath(std::string path) {
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  return "Z:" + path;
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Names in `folder` (with its backslash), "." and ".." left out.
+std::set<std::string> List(const std::string& folder, const std::string& pattern = "*") {
+  std::set<std::string> names;
+  WIN32_FIND_DATAA found{};
+  UniqueFindHandle find(FindFirstFileA((folder + pattern).c_str(), &found));
+  if (!find) return names;
+  do {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..") names.insert(name);
+  } while (FindNextFileA(find.get(), &found));
+  return names;
+}
+
+struct PayloadFile {
+  std::string name;    // in the archive and the install folder
+  std::string source;  // the build output it was made from
+};
+
+std::vector<PayloadFile> ShippedPayload() {
+  std::vector<PayloadFile> files;
+  std::ifstream in(FromLinuxPath(KORVAC_PAYLOAD_LIST));
+  for (std::string line; std::getline(in, line);) {
+    const size_t tab = line.find('\t');
+    if (tab != std::string::npos)
+      files.push_back({line.substr(0, tab), FromLinuxPath(line.substr(tab + 1))});
+  }
+  return files;
+}
+
+std::string SpecialFolder(int csidl) {
+  char folder[MAX_PATH] = {};
+  SHGetSpecialFolderPathA(nullptr, folder, csidl, FALSE);
+  return folder;
+}
+
+struct RegValue {
+  DWORD type;
+  std::string data;  // raw bytes, as stored
+};
+
+std::optional<RegValue> ReadValue(const char* key_path, const char* name) {
+  UniqueRegKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_path, 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  DWORD type = 0, size = 0;
+  if (RegQueryValueExA(key.get(), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  std::string data(size, '\0');
+  RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &size);
+  data.resize(size);
+  return RegValue{type, data};
+}
+
+std::vector<std::string> ValueNames(const char* key_path) {
+  std::vector<std::string> names;
+  UniqueRegKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_path, 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
+    return names;
+  }
+  for (DWORD i = 0;; ++i) {
+    char name[256];
+    DWORD size = sizeof(name);
+    if (RegEnumValueA(key.get(), i, name, &size, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS) {
+      return names;
+    }
+    names.push_back(name);
+  }
+}
+
+RegValue Sz(const std::string& text) { return {REG_SZ, text + '\0'}; }
+RegValue Dword(DWORD value) {
+  return {REG_DWORD, std::string(reinterpret_cast<const char*>(&value), sizeof(value))};
+}
+bool operator==(const RegValue& a, const RegValue& b) {
+  return a.type == b.type && a.data == b.data;
+}
+void PrintTo(const RegValue& v, std::ostream* os) {
+  *os << "type " << v.type << " [" << v.data << "]";
+}
+
+struct Link {
+  std::string target, arguments, working_folder;
+  bool operator==(const Link& o) const {
+    return target == o.target && arguments == o.arguments && working_folder == o.working_folder;
+  }
+};
+void PrintTo(const Link& l, std::ostream* os) {
+  *os << "{" << l.target << " | " << l.arguments << " | " << l.working_folder << "}";
+}
+
+std::optional<Link> ReadLink(const std::string& path) {
+  Microsoft::WRL::ComPtr<IShellLinkA> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                              reinterpret_cast<void**>(link.GetAddressOf())))) {
+    return std::nullopt;
+  }
+  Microsoft::WRL::ComPtr<IPersistFile> file;
+  if (FAILED(link.As(&file)) || FAILED(file->Load(AnsiToWide(path).c_str(), STGM_READ))) {
+    return std::nullopt;
+  }
+  char target[MAX_PATH] = {}, arguments[MAX_PATH] = {}, working[MAX_PATH] = {};
+  link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
+  link->GetArguments(arguments, MAX_PATH);
+  link->GetWorkingDirectory(working, MAX_PATH);
+  return Link{target, arguments, working};
+}
+
+std::string Today() {
+  char date[16] = {};
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_s(&local, &now);
+  std::strftime(date, sizeof(date), "%Y%m%d", &local);
+  return date;
+}
+
+// Ends every process whose program lies in `folder`: the clients that the
+// installations started.
+void EndProcessesIn(const std::string& folder) {
+  UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL ok = Process32First(snapshot.get(), &entry); ok;
+       ok = Process32Next(snapshot.get(), &entry)) {
+    UniqueHandle process(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                    entry.th32ProcessID));
+    if (!process) continue;
+    char image[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    if (!QueryFullProcessImageNameA(process.get(), 0, image, &size)) continue;
+    if (_strnicmp(image, folder.c_str(), folder.size()) == 0) {
+      TerminateProcess(process.get(), 0);
+      WaitForSingleObject(process.get(), 5000);
+    }
+  }
+}
+
+// Starts `program` with `arguments` and only the given installer variables
+// set (null: unset), in `current_folder` when given.
+UniqueHandle Start(const std::string& program, const std::string& arguments,
+                   const char* install_path, const char* process_id,
+                   const std::string& current_folder = std::string()) {
+  SetEnvironmentVariableA("INSTALLPATH", install_path);
+  SetEnvironmentVariableA("CALLPROCESSID", process_id);
+  std::string command_line = "\"" + program + "\" " + arguments;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION started{};
+  const BOOL ok =
+      CreateProcessA(program.c_str(), &command_line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                     current_folder.empty() ? nullptr : current_folder.c_str(), &startup, &started);
+  SetEnvironmentVariableA("INSTALLPATH", nullptr);
+  SetEnvironmentVariableA("CALLPROCESSID", nullptr);
+  if (!ok) return UniqueHandle();
+  CloseHandle(started.hThread);
+  return UniqueHandle(started.hProcess);
+}
+
+// Runs the installer to its end; its exit code, or -1.
+long Install(const std::string& program, const std::string& arguments, const char* install_path,
+             const char* process_id = nullptr, const std::string& current_folder = std::string()) {
+  UniqueHandle process = Start(program, arguments, install_path, process_id, current_folder);
+  if (!process || WaitForSingleObject(process.get(), kInstallTimeoutMs) != WAIT_OBJECT_0) return -1;
+  DWORD code = 0;
+  GetExitCodeProcess(process.get(), &code);
+  return static_cast<long>(code);
+}
+
+// What the probe client recorded, waiting for it to appear.
+std::vector<std::string> WaitForLaunchRecord(const std::string& folder) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 300 && lines.empty(); ++i) {
+    if (auto text = ReadFile(folder + "launched.txt")) {
+      std::istringstream in(*text);
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+    } else {
+      Sleep(100);
+    }
+  }
+  return lines;
+}
+
+class InstallerE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    install_ = root_.path() + "Korvac Test\\";  // a blank inside, as in Program Files
+    programs_menu_ = SpecialFolder(CSIDL_PROGRAMS) + "\\Korvaria\\";
+    desktop_link_ = SpecialFolder(CSIDL_DESKTOP) + "\\Korvaria.lnk";
+    RemoveRegistrations();
+  }
+  void TearDown() override {
+    EndProcessesIn(root_.path());
+    EndProcessesIn(kDefaultFolder);
+    RemoveRegistrations();
+    TestFolder::RemoveTree(kDefaultFolder);
+    RemoveDirectoryA("D:\\Program Files");  // only when empty
+    CoUninitialize();
+  }
+  void RemoveRegistrations() {
+    TestFolder::RemoveTree(programs_menu_);
+    DeleteFileA(desktop_link_.c_str());
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKeyPath);
+  }
+
+  // Every payload file byte for byte, the update marker, and nothing else.
+  void ExpectPayloadIn(const std::string& folder) {
+    const std::vector<PayloadFile> payload = ShippedPayload();
+    ASSERT_GE(payload.size(), 4u);
+    std::set<std::string> expected_names = {"update"};
+    for (const PayloadFile& file : payload) {
+      SCOPED_TRACE(file.name);
+      expected_names.insert(file.name);
+      const auto source = ReadFile(file.source);
+      ASSERT_TRUE(source.has_value());
+      EXPECT_TRUE(ReadFile(folder + file.name) == source);
+    }
+    EXPECT_EQ(List(folder), expected_names);
+    EXPECT_EQ(List(folder + "update\\"), std::set<std::string>{"upgrade.ini"});
+  }
+
+  void ExpectRegistrationsFor(const std::string& folder) {
+    const std::string client = folder + "Korvac.exe";
+    const std::string uninstaller = folder + "Korvacuninstall.exe";
+    const std::vector<std::pair<std::string, RegValue>> expected = {
+        {"DisplayIcon", Sz(client)},
+        {"DisplayName", Sz("Korvaria")},
+        {"DisplayVersion", Sz("2.0.0.0")},
+        {"EstimatedSize", Dword(197632)},
+        {"InstallDate", Sz(Today())},
+        {"InstallLocation", Sz(folder)},
+        {"NoModify", Dword(1)},
+        {"NoRepair", Dword(1)},
+        {"Publisher", Sz("Halvorn")},
+        {"UninstallString", Sz(uninstaller)},  // no quotes, no arguments
+        {"UrlInfoAbout", Sz("https://kr.halvorn.cn")},
+    };
+    std::vector<std::string> names;
+    for (const auto& [name, value] : expected) {
+      SCOPED_TRACE(name);
+      names.push_back(name);
+      const auto stored = ReadValue(kUninstallKeyPath, name.c_str());
+      ASSERT_TRUE(stored.has_value());
+      EXPECT_EQ(*stored, value);
+    }
+    EXPECT_EQ(ValueNames(kUninstallKeyPath), names);  // these, in this order, nothing else
+
+    EXPECT_EQ(ReadLink(programs_menu_ + "Korvaria.lnk"), (Link{client, "menu", folder}));
+    EXPECT_EQ(ReadLink(programs_menu_ + "卸载Korvaria.lnk"), (Link{uninstaller, "", folder}));
+    EXPECT_EQ(List(programs_menu_), (std::set<std::string>{"Korvaria.lnk", "卸载Korvaria.lnk"}));
+    EXPECT_EQ(ReadLink(desktop_link_), (Link{client, "desktop", folder}));
+  }
+
+  static constexpr char kDefaultFolder[] = "D:\\Program Files\\Korvac\\";
+  const std::string installer_ = BinFolder() + "Korvacinstall.exe";
+  const std::string probe_installer_ = BinFolder() + "Korvacinstall_probe.exe";
+  TestFolder root_{"D:\\"};
+  std::string install_;
+  std::string programs_menu_;
+  std::string desktop_link_;
+};
+
+TEST_F(InstallerE2E, SilentInstallIntoInstallPath) {
+  ASSERT_FALSE(Exists(install_));
+  const bool emulation_key_before = ReadValue(kBrowserEmulationKeyPath, "").has_value() ||
+                                    !ValueNames(kBrowserEmulationKeyPath).empty();
+  EXPECT_EQ(Install(installer_, "silence", install_.c_str()), 0);
+  ExpectPayloadIn(install_);
+  EXPECT_EQ(ReadFile(install_ + "update\\upgrade.ini"), std::string());
+  ExpectRegistrationsFor(install_);
+  // The prefix has no FEATURE_BROWSER_EMULATION key, and none is made.
+  if (!emulation_key_before) {
+    UniqueRegKey key;
+    EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kBrowserEmulationKeyPath, 0, KEY_READ, key.put()),
+              ERROR_SUCCESS);
+  }
+}
+
+TEST_F(InstallerE2E, SilentInstallIntoDefaultRoot) {
+  ASSERT_FALSE(Exists(kDefaultFolder)) << "left over from an earlier run";
+  EXPECT_EQ(Install(installer_, "silence", nullptr), 0);
+  ExpectPayloadIn(kDefaultFolder);
+  ExpectRegistrationsFor(kDefaultFolder);
+}
+
+TEST_F(InstallerE2E, WithoutSilenceNothingHappens) {
+  EXPECT_EQ(Install(installer_, "", install_.c_str(), "1"), 0);
+  EXPECT_FALSE(Exists(install_));
+  EXPECT_FALSE(ReadValue(kUninstallKeyPath, "DisplayName").has_value());
+  EXPECT_FALSE(Exists(desktop_link_));
+}
+
+// Sets the Internet Explorer "Version" and makes the emulation key for one
+// test, and puts both back afterwards.
+class BrowserEmulationSetting {
+ public:
+  BrowserEmulationSetting() {
+    saved_version_ = ReadValue(kInternetExplorerKeyPath, "Version");
+    UniqueRegKey probe;
+    created_key_ = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kBrowserEmulationKeyPath, 0, KEY_READ,
+                                 probe.put()) != ERROR_SUCCESS;
+    UniqueRegKey key;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, kBrowserEmulationKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS,
+                    nullptr, key.put(), nullptr);
+  }
+  ~BrowserEmulationSetting() {
+    UniqueRegKey explorer;
+    RegOpenKeyExA(HKEY_LOCAL_MACHINE, kInternetExplorerKeyPath, 0, KEY_ALL_ACCESS, explorer.put());
+    if (saved_version_) {
+      RegSetValueExA(explorer.get(), "Version", 0, saved_version_->type,
+                     reinterpret_cast<const BYTE*>(saved_version_->data.data()),
+                     static_cast<DWORD>(saved_version_->data.size()));
+    } else {
+      RegDeleteValueA(explorer.get(), "Version");
+    }
+    if (created_key_) {
+      RegDeleteKeyA(HKEY_LOCAL_MACHINE, kBrowserEmulationKeyPath);
+    } else {
+      ClearValue();
+    }
+  }
+  void SetVersion(const std::string& version) {
+    UniqueRegKey explorer;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, kInternetExplorerKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS,
+                    nullptr, explorer.put(), nullptr);
+    RegSetValueExA(explorer.get(), "Version", 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(version.c_str()),
+                   static_cast<DWORD>(version.size() + 1));
+  }
+  void ClearValue() {
+    UniqueRegKey key;
+    RegOpenKeyExA(HKEY_LOCAL_MACHINE, kBrowserEmulationKeyPath, 0, KEY_ALL_ACCESS, key.put());
+    RegDeleteValueA(key.get(), "Korvac.exe");
+  }
+
+ private:
+  std::optional<RegValue> saved_version_;
+  bool created_key_ = false;
+};
+
+TEST_F(InstallerE2E, BrowserEmulationWhenBothKeysExist) {
+  const auto original = ReadValue(kInternetExplorerKeyPath, "Version");
+  {
+    BrowserEmulationSetting setting;
+    struct Case {
+      const char* version;
+      std::optional<RegValue> value;
+    } cases[] = {
+        {"9.11.19041.0", Dword(9000)},
+        {"11.0.9600.0", Dword(11000)},
+        {"11", std::nullopt},  // no dot: no value
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.version);
+      setting.SetVersion(c.version);
+      setting.ClearValue();
+      EXPECT_EQ(Install(installer_, "silence", install_.c_str()), 0);
+      const auto value = ReadValue(kBrowserEmulationKeyPath, "Korvac.exe");
+      EXPECT_EQ(value.has_value(), c.value.has_value());
+      if (value && c.value) EXPECT_EQ(*value, *c.value);
+    }
+  }
+  // Put back as found.
+  const auto restored = ReadValue(kInternetExplorerKeyPath, "Version");
+  EXPECT_EQ(restored.has_value(), original.has_value());
+  if (restored && original) EXPECT_EQ(*restored, *original);
+}
+
+TEST_F(InstallerE2E, SecondInstallationOverTheFirst) {
+  ASSERT_EQ(Install(installer_, "silence", install_.c_str()), 0);
+  EndProcessesIn(install_);  // the first run's client holds Korvac.exe open
+  WriteFile(install_ + "Korvac.exe", "damaged");
+  WriteFile(install_ + "update\\upgrade.ini", "[update]\nchannel=7\n");
+  WriteFile(install_ + "mine.txt", "not in the archive");
+  {
+    UniqueRegKey key;
+    RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_WRITE, key.put());
+    RegSetValueExA(key.get(), "InstallDate", 0, REG_SZ, reinterpret_cast<const BYTE*>("19990101"),
+                   9);
+  }
+
+  ASSERT_EQ(Install(installer_, "silence", install_.c_str()), 0);
+  const auto client = ReadFile(install_ + "Korvac.exe");
+  ASSERT_TRUE(client.has_value());
+  for (const PayloadFile& file : ShippedPayload()) {
+    if (file.name == "Korvac.exe") EXPECT_TRUE(client == ReadFile(file.source));
+  }
+  EXPECT_EQ(ReadFile(install_ + "mine.txt"), "not in the archive");
+  EXPECT_EQ(ReadFile(install_ + "update\\upgrade.ini"), "[update]\nchannel=7\n");
+  ExpectRegistrationsFor(install_);  // one set of links, one key, today's date
+  EXPECT_EQ(List(SpecialFolder(CSIDL_DESKTOP) + "\\", "Korvaria*"),
+            std::set<std::string>{"Korvaria.lnk"});
+}
+
+TEST_F(InstallerE2E, StartsTheClientWithIgnoreUpdateOnly) {
+  // "abc" is no process id: no wait.
+  EXPECT_EQ(Install(probe_installer_, "silence", install_.c_str(), "abc", root_.path()), 0);
+  const std::vector<std::string> record = WaitForLaunchRecord(install_);
+  ASSERT_EQ(record.size(), 3u);
+  EXPECT_EQ(record[0], "ignore-update");  // exactly, without the program path
+  std::string current = root_.path();
+  current.pop_back();
+  EXPECT_EQ(record[1], current);  // the installer's own current folder
+  EXPECT_EQ(ReadLink(desktop_link_), (Link{install_ + "Korvac.exe", "desktop", install_}));
+}
+
+TEST_F(InstallerE2E, WaitsForTheCallingProcess) {
+  UniqueHandle caller = Start(BinFolder() + "probe_client.exe", "sleep=4000", nullptr, nullptr);
+  ASSERT_TRUE(caller);
+  const std::string caller_id = std::to_string(GetProcessId(caller.get()));
+  UniqueHandle installer = Start(probe_installer_, "silence", install_.c_str(), caller_id.c_str());
+  ASSERT_TRUE(installer);
+
+  Sleep(1500);
+  EXPECT_EQ(WaitForSingleObject(caller.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(WaitForSingleObject(installer.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_FALSE(Exists(install_)) << "installed before the caller ended";
+
+  ASSERT_EQ(WaitForSingleObject(installer.get(), kInstallTimeoutMs), WAIT_OBJECT_0);
+  const std::vector<std::string> record = WaitForLaunchRecord(install_);
+  ASSERT_EQ(record.size(), 3u);
+  FILETIME created{}, exited{}, kernel{}, user{};
+  ASSERT_TRUE(GetProcessTimes(caller.get(), &created, &exited, &kernel, &user));
+  const unsigned long long caller_end =
+      (static_cast<unsigned long long>(exited.dwHighDateTime) << 32) | exited.dwLowDateTime;
+  EXPECT_GE(std::stoull(record[2]), caller_end);
+}
+
+TEST_F(InstallerE2E, CallingProcessThatHasEndedIsNotWaitedFor) {
+  UniqueHandle caller = Start(BinFolder() + "probe_client.exe", "sleep=0", nullptr, nullptr);
+  ASSERT_TRUE(caller);
+  ASSERT_EQ(WaitForSingleObject(caller.get(), 30000), WAIT_OBJECT_0);
+  const std::string caller_id = std::to_string(GetProcessId(caller.get()));
+  caller.reset();
+  const DWORD before = GetTickCount();
+  EXPECT_EQ(Install(probe_installer_, "silence", install_.c_str(), caller_id.c_str()), 0);
+  EXPECT_LT(GetTickCount() - before, 60000u);
+  EXPECT_EQ(WaitForLaunchRecord(install_).size(), 3u);
+}
+
+}  // namespace
+}  // namespace korvac
