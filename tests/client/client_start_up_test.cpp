@@ -10,6 +10,7 @@
 #include "client_run.h"
 #include "common/text.h"
 #include "e2e_support.h"
+#include "engine_command_line.h"
 #include "loopback_server.h"
 
 namespace korvac_test {
@@ -151,6 +152,40 @@ TEST_F(ClientStartUpTest, SecondStartBringsTheRunningClientForwardAndLeaves) {
   EXPECT_EQ(first.CloseAndWait(30s), std::optional<DWORD>(0));
   korvac::UniqueHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, L"KorvacCef"));
   EXPECT_FALSE(mutex) << "the mutex outlived the client";
+}
+
+TEST_F(ClientStartUpTest, GchannelIsCarriedToTheEngineOnlyWithAValue) {
+  struct Case {
+    const wchar_t* folder;
+    const wchar_t* switch_text;
+    const char* engine_switch;  // nullptr: no "gchannel" on the engine's line
+  } cases[] = {
+      {L"gchannel-abc", L"--gchannel=abc", "--gchannel=abc"},
+      {L"gchannel-none", L"", nullptr},
+      {L"gchannel-empty", L"--gchannel=", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.folder);
+    ClientRun run(c.folder);
+    ASSERT_TRUE(run.Start(L"ignore-update " + std::wstring(c.switch_text) + L" " +
+                          HostRule(server_.port())));
+    ASSERT_TRUE(server_.WaitForReportStartingWith("main|", 60s));
+    const std::string marker = "client-e2e/" + korvac::WideToUtf8(c.folder) + "/";
+    const auto engines = EngineCommandLines(marker);
+    ASSERT_FALSE(engines.empty()) << "no engine process for " << marker;
+    for (const std::vector<std::string>& arguments : engines) {
+      std::vector<std::string> channel;
+      for (const std::string& a : arguments) {
+        if (a.find("gchannel") != std::string::npos) channel.push_back(a);
+      }
+      if (c.engine_switch) {
+        EXPECT_EQ(channel, std::vector<std::string>{c.engine_switch});
+      } else {
+        EXPECT_TRUE(channel.empty()) << channel.front();
+      }
+    }
+    EXPECT_EQ(run.CloseAndWait(30s), std::optional<DWORD>(0));
+  }
 }
 
 }  // namespace

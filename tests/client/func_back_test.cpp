@@ -1,0 +1,173 @@
+// "func_back" reaches the page: a test program runs the client's application
+// object and handler over the runtime, opens a test page, and sends the
+// message from the browser side with SendProcessMessage(PID_RENDERER, ...),
+// as a future component of the product would.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "client/cef_browser_app.h"
+#include "client/cef_handle.h"
+#include "client_run.h"
+#include "e2e_support.h"
+#include "include/cef_app.h"
+#include "include/cef_browser.h"
+#include "include/cef_process_message.h"
+#include "include/cef_task.h"
+#include "loopback_server.h"
+
+namespace korvac_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The client's handler, remembering the first browser for the test.
+class RecordingHandle : public cefHandle {
+ public:
+  void OnAfterCreated(CefRefPtr<CefBrowser> browser) override {
+    cefHandle::OnAfterCreated(browser);
+    if (!first_) first_ = browser;
+  }
+  CefRefPtr<CefBrowser> first() const { return first_; }
+
+ private:
+  CefRefPtr<CefBrowser> first_;
+};
+
+// The client's application object, opening the test page instead of the
+// front end.
+class TestPageApp : public cefBrowserApp {
+ public:
+  TestPageApp(std::string url, CefRefPtr<RecordingHandle> handler)
+      : url_(std::move(url)), handler_(handler) {}
+  void OnContextInitialized() override {
+    CefWindowInfo window;
+    window.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    window.x = window.y = 0;
+    window.width = 800;
+    window.height = 600;
+    CefBrowserSettings settings;
+    CefBrowserHost::CreateBrowser(window, handler_, url_, settings, nullptr);
+  }
+
+ private:
+  std::string url_;
+  CefRefPtr<RecordingHandle> handler_;
+};
+
+class FunctionTask : public CefTask {
+ public:
+  explicit FunctionTask(std::function<void()> run) : run_(std::move(run)) {}
+  void Execute() override { run_(); }
+
+ private:
+  std::function<void()> run_;
+  IMPLEMENT_REFCOUNTING(FunctionTask);
+};
+
+// Sends one message from the browser side, on the UI thread.
+void SendToRenderer(CefRefPtr<RecordingHandle> handler, const std::string& name,
+                    const std::vector<std::wstring>& entries) {
+  CefPostTask(TID_UI, new FunctionTask([handler, name, entries] {
+                CefRefPtr<CefBrowser> browser = handler->first();
+                if (!browser) return;
+                CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(name);
+                for (size_t i = 0; i < entries.size(); ++i) {
+                  message->GetArgumentList()->SetString(i, entries[i]);
+                }
+                browser->SendProcessMessage(PID_RENDERER, message);
+              }));
+}
+
+TEST(FuncBackTest, ReachesTheMainFrameWithItsArgumentsAsStrings) {
+  LoopbackServer server;
+  server.SetPage("/", PageFile("func-back.html"));
+  server.SetPage("/func-back-frame.html", PageFile("func-back-frame.html"));
+  server.SetPage("/agent.js", PageFile("agent.js"), "text/javascript");
+
+  const std::wstring cache = BinFolder() + L"func-back-cache";
+  RemoveTree(cache);
+  CefRefPtr<RecordingHandle> handler(new RecordingHandle);
+  CefRefPtr<TestPageApp> app(
+      new TestPageApp("http://127.0.0.1:" + std::to_string(server.port()) + "/", handler));
+  CefMainArgs args(GetModuleHandleW(nullptr));
+  CefSettings settings;
+  settings.no_sandbox = 1;
+  CefString(&settings.cache_path) = cache;
+  CefString(&settings.log_file) = cache + L"\\log.txt";
+  settings.log_severity = LOGSEVERITY_WARNING;
+  ASSERT_TRUE(CefInitialize(args, settings, app, nullptr));
+
+  std::vector<std::string> failures;
+  std::atomic<bool> driver_done{false};
+  std::thread driver([&] {
+    auto expect_report = [&](const std::string& wanted) {
+      if (!server.WaitForReport([&](const std::string& r) { return r == wanted; }, 30s)) {
+        failures.push_back("no report " + wanted);
+      }
+    };
+    if (!server.WaitForReportStartingWith("func-back-ready", 60s)) {
+      failures.push_back("the test page did not load");
+    } else {
+      // Quotes, backslashes and line breaks arrive as they were sent; none
+      // of them ends the literal and runs code of its own.
+      SendToRenderer(handler, "func_back",
+                     {L"got", L"a", L"it's", L"say \"hi\"", L"back\\slash\\", L"two\nlines",
+                      L"');report('injected');('", L"中文"});
+      expect_report(
+          "got|[\"a\",\"it's\",\"say \\\"hi\\\"\",\"back\\\\slash\\\\\",\"two\\nlines\","
+          "\"');report('injected');('\",\"中文\"]");
+      // The callee alone still receives one empty string; empty arguments keep
+      // their place.
+      SendToRenderer(handler, "func_back", {L"got"});
+      expect_report("got|[\"\"]");
+      SendToRenderer(handler, "func_back", {L"got", L"x", L"", L"z"});
+      expect_report("got|[\"x\",\"\",\"z\"]");
+      // The callee is source text, used as given.
+      SendToRenderer(handler, "func_back",
+                     {L"(function () { report('as-given|' + arguments.length); })"});
+      expect_report("as-given|1");
+
+      // Nothing runs for: no entries, an empty callee, another message name,
+      // or a callee that only a sub-frame defines. A last message that does
+      // run shows that the earlier ones were handled before it.
+      const size_t before = server.Reports().size();
+      SendToRenderer(handler, "func_back", {});
+      SendToRenderer(handler, "func_back", {L"", L"got"});
+      SendToRenderer(handler, "Func_back", {L"got", L"wrong name"});
+      SendToRenderer(handler, "func_back", {L"frameOnly"});
+      SendToRenderer(handler, "func_back", {L"got", L"last"});
+      expect_report("got|[\"last\"]");
+      const std::vector<std::string> reports = server.Reports();
+      for (size_t i = before; i < reports.size(); ++i) {
+        if (reports[i] != "got|[\"last\"]") failures.push_back("unexpected report " + reports[i]);
+      }
+      for (const std::string& r : reports) {
+        if (r.find("injected") == 0) failures.push_back("an argument ran as code");
+      }
+    }
+    handler->CloseEveryBrowser(true);  // from this thread: moves itself to the UI thread
+    // Should no browser have opened, nothing would end the loop.
+    CefPostDelayedTask(TID_UI, new FunctionTask([] { CefQuitMessageLoop(); }), 30000);
+    driver_done = true;
+  });
+
+  CefRunMessageLoop();
+  driver.join();
+  CefShutdown();
+  EXPECT_TRUE(driver_done);
+  for (const std::string& failure : failures) ADD_FAILURE() << failure;
+
+  // The browser side logs each script it runs.
+  const std::string log = ReadFileText(cache + L"\\log.txt");
+  EXPECT_NE(log.find("func_back:got('x','','z');"), std::string::npos) << log;
+  EXPECT_EQ(log.find("func_back:('got');"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace korvac_test
