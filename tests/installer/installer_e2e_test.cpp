@@ -246,6 +246,9 @@ class InstallerE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     CoInitialize(nullptr);
+    // The installations start the real client; holding its single-instance
+    // mutex makes it leave at once instead of starting a browser engine.
+    client_guard_.reset(CreateMutexA(nullptr, FALSE, "KorvacCef"));
     install_ = root_.path() + "Korvac Test\\";  // a blank inside, as in Program Files
     programs_menu_ = SpecialFolder(CSIDL_PROGRAMS) + "\\Korvaria\\";
     desktop_link_ = SpecialFolder(CSIDL_DESKTOP) + "\\Korvaria.lnk";
@@ -317,6 +320,7 @@ class InstallerE2E : public ::testing::Test {
   const std::string installer_ = BinFolder() + "Korvacinstall.exe";
   const std::string probe_installer_ = BinFolder() + "Korvacinstall_probe.exe";
   TestFolder root_{"D:\\"};
+  UniqueHandle client_guard_;
   std::string install_;
   std::string programs_menu_;
   std::string desktop_link_;
