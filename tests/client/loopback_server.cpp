@@ -10,6 +10,7 @@ namespace korvac_test {
 namespace {
 
 constexpr auto kCommandPoll = std::chrono::milliseconds(1500);
+constexpr char kDropConnection[] = "drop-connection";
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -117,6 +118,11 @@ LoopbackServer::~LoopbackServer() {
 void LoopbackServer::SetPage(const std::string& path, std::string body, std::string content_type) {
   std::lock_guard<std::mutex> lock(mutex_);
   pages_[path] = {std::move(content_type), std::move(body)};
+}
+
+void LoopbackServer::SetDropped(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pages_[path] = {kDropConnection, std::string()};
 }
 
 void LoopbackServer::SetFallback(std::string body) {
@@ -248,6 +254,7 @@ std::string LoopbackServer::Respond(const Request& request) {
                         std::to_string(command.first) + "\n" + command.second);
   }
   const auto page = pages_.find(request.path);
+  if (page != pages_.end() && page->second.first == kDropConnection) return std::string();
   if (page != pages_.end()) return HttpResponse(200, page->second.first, page->second.second);
   if (!fallback_.empty()) return HttpResponse(200, "text/html; charset=utf-8", fallback_);
   return HttpResponse(404, "text/plain", "not found");

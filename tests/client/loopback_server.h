@@ -41,6 +41,8 @@ class LoopbackServer {
   void SetPage(const std::string& path, std::string body,
                std::string content_type = "text/html; charset=utf-8");
   void SetFallback(std::string body);
+  // Requests for the path get no answer: the connection closes at once.
+  void SetDropped(const std::string& path);
 
   // Reports in arrival order.
   std::vector<std::string> Reports();
