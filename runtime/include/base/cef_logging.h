@@ -18,6 +18,8 @@ const LogSeverity LOG_ERROR = 2;
 const LogSeverity LOG_FATAL = 3;
 const LogSeverity LOG_NUM_SEVERITIES = 4;
 const LogSeverity LOG_DFATAL = LOG_ERROR;
+// <windows.h> defines ERROR as 0, which turns LOG(ERROR) into LOG_0.
+const LogSeverity LOG_0 = LOG_ERROR;
 
 CEF_EXPORT int GetMinLogLevel();
 CEF_EXPORT int GetVlogLevel(const char* file_start, size_t N);

@@ -1,0 +1,493 @@
+#include "browser_impl.h"
+
+#include "bridge.h"
+#include "browser_window.h"
+#include "common/text.h"
+#include "include/base/cef_logging.h"
+#include "net_errors.h"
+#include "process_message_impl.h"
+#include "runtime.h"
+
+namespace korvac::runtime {
+
+BrowserImpl::BrowserImpl(int id, CefRefPtr<CefClient> client, const CefBrowserSettings& settings,
+                         bool is_popup, HWND opener)
+    : id_(id), client_(client), settings_(settings), is_popup_(is_popup), opener_(opener) {}
+
+BrowserImpl::~BrowserImpl() = default;
+
+bool BrowserImpl::CreateHostWindow(const CefWindowInfo& info) {
+  window_ = std::make_unique<BrowserWindow>(this);
+  hwnd_ = window_->Create(info);
+  if (!hwnd_) {
+    LOG(ERROR) << "The browser window could not be created (error " << GetLastError() << ")";
+    window_.reset();
+    return false;
+  }
+  RECT client;
+  GetClientRect(hwnd_, &client);
+  width_ = client.right - client.left;
+  height_ = client.bottom - client.top;
+  state_ = State::Open;
+  return true;
+}
+
+void BrowserImpl::AttachTarget(const std::string& target_id, const std::string& session_id,
+                               const std::string& url, bool resume) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    target_id_ = target_id;
+    session_ = session_id;
+    if (!frames_.count(target_id))
+      frames_[target_id] = new FrameImpl(this, target_id, next_frame_identifier_++, true);
+  }
+  Runtime* runtime = Runtime::Get();
+  Bridge& bridge = runtime->bridge();
+  // In order on one session, so the bootstrap is in place before the page
+  // runs any script and before the first navigation.
+  SendCommand("Page.enable", Json::object());
+  SendCommand("Runtime.enable", Json::object());
+  SendCommand("Network.enable", Json::object());
+  SendCommand("Fetch.enable", {{"patterns", Json::array({{{"urlPattern", bridge.UrlPattern()}}})}});
+  SendCommand("Page.setBypassCSP", {{"enabled", true}});
+  SendCommand("Page.addScriptToEvaluateOnNewDocument",
+              {{"source", bridge.Script()}, {"runImmediately", true}});
+  // A page that is not focused gets no caret and drops key events.
+  SendCommand("Emulation.setFocusEmulationEnabled", {{"enabled", true}});
+  ApplyViewport();
+  SendCommand("Page.startScreencast", {{"format", "jpeg"}, {"quality", 85}, {"everyNthFrame", 1}});
+  if (resume) SendCommand("Runtime.runIfWaitingForDebugger", Json::object());
+  if (!url.empty()) SendCommand("Page.navigate", {{"url", url}});
+}
+
+std::string BrowserImpl::session() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return session_;
+}
+
+std::string BrowserImpl::target_id() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return target_id_;
+}
+
+void BrowserImpl::SendCommand(const std::string& method, const Json& params) {
+  Runtime* runtime = Runtime::Get();
+  std::string s = session();
+  if (!runtime || s.empty() || !runtime->engine_alive()) return;
+  runtime->devtools().Send(method, params, s);
+}
+
+void BrowserImpl::ApplyViewport() {
+  SendCommand("Emulation.setDeviceMetricsOverride", {{"width", width_ > 0 ? width_ : 1},
+                                                     {"height", height_ > 0 ? height_ : 1},
+                                                     {"deviceScaleFactor", 1},
+                                                     {"mobile", false}});
+}
+
+void BrowserImpl::QueueWindowOpen(WindowOpenRequest request) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  window_opens_.push_back(std::move(request));
+}
+
+bool BrowserImpl::TakeWindowOpen(WindowOpenRequest* out) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (window_opens_.empty()) return false;
+  *out = std::move(window_opens_.front());
+  window_opens_.pop_front();
+  return true;
+}
+
+bool BrowserImpl::HasPendingWindowOpen() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !window_opens_.empty();
+}
+
+CefRefPtr<FrameImpl> BrowserImpl::FrameFor(const std::string& frame_id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string id = frame_id.empty() ? target_id_ : frame_id;
+  auto it = frames_.find(id);
+  if (it != frames_.end()) return it->second;
+  CefRefPtr<FrameImpl> frame = new FrameImpl(this, id, next_frame_identifier_++, id == target_id_);
+  if (state_ != State::Closed) frames_[id] = frame;
+  return frame;
+}
+
+bool BrowserImpl::OwnsFrame(const std::string& frame_id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return frames_.count(frame_id) > 0 || frame_id == target_id_;
+}
+
+int BrowserImpl::ExecutionContextFor(const std::string& frame_id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = execution_contexts_.find(frame_id);
+  return it == execution_contexts_.end() ? 0 : it->second;
+}
+
+void BrowserImpl::OnSessionEvent(const std::string& method, const Json& params) {
+  Runtime* runtime = Runtime::Get();
+  if (method == "Page.screencastFrame") {
+    // Acknowledge at once so the engine keeps sending; only the newest
+    // picture is painted when the UI thread gets to it.
+    runtime->devtools().Send("Page.screencastFrameAck", {{"sessionId", Int(params, "sessionId")}},
+                             session());
+    bool post = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      pending_frame_ = Str(params, "data");
+      post = !paint_posted_;
+      paint_posted_ = true;
+    }
+    if (post) {
+      CefRefPtr<BrowserImpl> self(this);
+      runtime->ui().Post([self] { self->PaintPending(); });
+    }
+    return;
+  }
+  if (method == "Page.windowOpen") {
+    WindowOpenRequest request;
+    request.url = Str(params, "url");
+    request.name = Str(params, "windowName");
+    request.user_gesture = Bool(params, "userGesture");
+    const Json& features = Field(params, "windowFeatures");
+    if (features.is_array())
+      for (const Json& f : features)
+        if (f.is_string()) request.features.push_back(f.get<std::string>());
+    QueueWindowOpen(std::move(request));
+    return;
+  }
+  if (method == "Network.requestWillBeSent") {
+    if (Str(params, "type") == "Document") {
+      std::lock_guard<std::mutex> lock(mutex_);
+      document_requests_[Str(params, "requestId")] = {Str(params, "frameId"),
+                                                      Str(Field(params, "request"), "url")};
+    }
+    return;
+  }
+  if (method == "Network.loadingFinished") {
+    std::lock_guard<std::mutex> lock(mutex_);
+    document_requests_.erase(Str(params, "requestId"));
+    return;
+  }
+  if (method == "Network.loadingFailed") {
+    std::pair<std::string, std::string> request;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = document_requests_.find(Str(params, "requestId"));
+      if (it == document_requests_.end()) return;
+      request = it->second;
+      document_requests_.erase(it);
+    }
+    std::string text = Str(params, "errorText");
+    cef_errorcode_t code = Bool(params, "canceled") ? ERR_ABORTED : NetErrorFromText(text);
+    if (code == ERR_ABORTED && text.empty()) text = "net::ERR_ABORTED";
+    CefRefPtr<BrowserImpl> self(this);
+    runtime->ui().Post([self, request, code, text] {
+      self->ReportLoadError(request.first, code, text, request.second);
+    });
+    return;
+  }
+  if (method == "Runtime.executionContextCreated") {
+    const Json& context = Field(params, "context");
+    const Json& aux = Field(context, "auxData");
+    if (Bool(aux, "isDefault")) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      execution_contexts_[Str(aux, "frameId")] = static_cast<int>(Int(context, "id"));
+    }
+    return;
+  }
+  if (method == "Runtime.executionContextDestroyed") {
+    int id = static_cast<int>(Int(params, "executionContextId"));
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = execution_contexts_.begin(); it != execution_contexts_.end(); ++it) {
+      if (it->second == id) {
+        execution_contexts_.erase(it);
+        break;
+      }
+    }
+    return;
+  }
+  if (method == "Runtime.executionContextsCleared") {
+    std::lock_guard<std::mutex> lock(mutex_);
+    execution_contexts_.clear();
+    return;
+  }
+  if (method == "Page.frameNavigated" || method == "Page.frameAttached" ||
+      method == "Page.frameDetached" || method == "Page.frameStartedLoading" ||
+      method == "Page.frameStoppedLoading" || method == "Inspector.targetCrashed") {
+    CefRefPtr<BrowserImpl> self(this);
+    runtime->ui().Post([self, method, params] { self->HandleOnUi(method, params); });
+  }
+}
+
+void BrowserImpl::HandleOnUi(const std::string& method, const Json& params) {
+  if (state_ == State::Closed) return;
+  CefRefPtr<CefLoadHandler> load = client_ ? client_->GetLoadHandler() : nullptr;
+  if (method == "Page.frameNavigated") {
+    const Json& f = Field(params, "frame");
+    std::string id = Str(f, "id");
+    std::string url = Str(f, "url");
+    if (!Str(f, "unreachableUrl").empty()) url = Str(f, "unreachableUrl");
+    CefRefPtr<FrameImpl> frame = FrameFor(id);
+    frame->SetName(Utf8ToWide(Str(f, "name")));
+    frame->SetParent(Str(f, "parentId"));
+    frame->OnNavigated(url);
+    if (frame->IsMain()) {
+      has_document_ = !url.empty() && url != "about:blank";
+      if (CefRefPtr<CefDisplayHandler> display = client_ ? client_->GetDisplayHandler() : nullptr)
+        display->OnAddressChange(this, frame.get(), frame->GetURL());
+    }
+  } else if (method == "Page.frameAttached") {
+    CefRefPtr<FrameImpl> frame = FrameFor(Str(params, "frameId"));
+    frame->SetParent(Str(params, "parentFrameId"));
+  } else if (method == "Page.frameDetached") {
+    CefRefPtr<FrameImpl> frame;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = frames_.find(Str(params, "frameId"));
+      if (it == frames_.end() || it->first == target_id_) return;
+      frame = it->second;
+      frames_.erase(it);
+    }
+    frame->Detach();
+  } else if (method == "Page.frameStartedLoading" || method == "Page.frameStoppedLoading") {
+    if (Str(params, "frameId") != target_id()) return;
+    bool now_loading = method == "Page.frameStartedLoading";
+    if (now_loading == loading_) return;
+    loading_ = now_loading;
+    if (load) {
+      load->OnLoadingStateChange(this, loading_, false, false);
+      if (loading_)
+        load->OnLoadStart(this, GetMainFrame(), TT_EXPLICIT);
+      else
+        load->OnLoadEnd(this, GetMainFrame(), 200);
+    }
+  } else if (method == "Inspector.targetCrashed") {
+    LOG(ERROR) << "The page of browser " << id_ << " has crashed";
+    if (CefRefPtr<CefRequestHandler> request = client_ ? client_->GetRequestHandler() : nullptr)
+      request->OnRenderProcessTerminated(this, TS_PROCESS_CRASHED);
+  }
+}
+
+void BrowserImpl::ReportLoadError(const std::string& frame_id, cef_errorcode_t code,
+                                  const std::string& text, const std::string& url) {
+  if (state_ == State::Closed || !client_) return;
+  CefRefPtr<CefLoadHandler> load = client_->GetLoadHandler();
+  if (!load) return;
+  load->OnLoadError(this, FrameFor(frame_id).get(), code, text, url);
+}
+
+void BrowserImpl::PaintPending() {
+  std::string data;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    data.swap(pending_frame_);
+    paint_posted_ = false;
+  }
+  if (data.empty() || !hwnd_ || state_ == State::Closed) return;
+  if (!decoder_) decoder_ = std::make_unique<FrameDecoder>();
+  Picture next;
+  if (!decoder_->Decode(data, &next)) {
+    LOG(WARNING) << "A screencast picture could not be decoded";
+    return;
+  }
+  picture_ = std::move(next);
+  InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void BrowserImpl::OnPainted() {
+  if (!first_paint_tick_) first_paint_tick_ = GetTickCount();
+}
+
+void BrowserImpl::OnTitle(const std::wstring& title) {
+  if (state_ == State::Closed || !client_) return;
+  if (CefRefPtr<CefDisplayHandler> display = client_->GetDisplayHandler())
+    display->OnTitleChange(this, title);
+}
+
+void BrowserImpl::DispatchInput(const std::string& method, const Json& params) {
+  SendCommand(method, params);
+}
+
+void BrowserImpl::OnWindowResized(int width, int height) {
+  if (width == width_ && height == height_) return;
+  width_ = width;
+  height_ = height;
+  ApplyViewport();
+}
+
+void BrowserImpl::OnWindowCloseRequested() {
+  if (state_ == State::Closing) {
+    DestroyWindow(hwnd_);
+    return;
+  }
+  StartClose(false);
+}
+
+void BrowserImpl::StartClose(bool force) {
+  if (state_ == State::Closed) return;
+  if (state_ == State::Closing) {
+    if (force && hwnd_) DestroyWindow(hwnd_);
+    return;
+  }
+  state_ = State::Closing;
+  CefRefPtr<CefLifeSpanHandler> life = client_ ? client_->GetLifeSpanHandler() : nullptr;
+  CefRefPtr<BrowserImpl> self(this);
+  // DoClose returning true means the client closes the window itself.
+  if (life && life->DoClose(this)) return;
+  if (hwnd_) DestroyWindow(hwnd_);
+}
+
+void BrowserImpl::CloseBrowser(bool force_close) {
+  Runtime* runtime = Runtime::Get();
+  if (runtime && !runtime->ui().IsCurrent()) {
+    CefRefPtr<BrowserImpl> self(this);
+    runtime->ui().Post([self, force_close] { self->CloseBrowser(force_close); });
+    return;
+  }
+  StartClose(force_close);
+}
+
+bool BrowserImpl::TryCloseBrowser() {
+  StartClose(false);
+  return state_ == State::Closed;
+}
+
+void BrowserImpl::CloseForEngineLoss() { StartClose(true); }
+
+void BrowserImpl::OnWindowDestroyed() {
+  CefRefPtr<BrowserImpl> self(this);
+  state_ = State::Closed;
+  Runtime* runtime = Runtime::Get();
+  std::string target = target_id();
+  if (runtime) {
+    if (!target.empty() && runtime->engine_alive())
+      runtime->devtools().Send("Target.closeTarget", {{"targetId", target}});
+    int id = id_;
+    CefRefPtr<CefRenderProcessHandler> render = runtime->render_handler();
+    runtime->renderer().Post([self, id, render] {
+      Runtime::Get()->bridge().ForgetBrowser(id);
+      if (render) render->OnBrowserDestroyed(self.get());
+    });
+    // The window object is inside its own message handler right now.
+    BrowserWindow* window = window_.release();
+    runtime->ui().Post([window] { delete window; });
+  }
+  if (client_) {
+    if (CefRefPtr<CefLifeSpanHandler> life = client_->GetLifeSpanHandler())
+      life->OnBeforeClose(this);
+  }
+  if (runtime) runtime->ForgetBrowser(this);
+  std::map<std::string, CefRefPtr<FrameImpl>> frames;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    frames.swap(frames_);
+  }
+  for (auto& f : frames) f.second->Detach();
+}
+
+bool BrowserImpl::IsLoading() { return loading_; }
+void BrowserImpl::GoBack() { SendCommand("Runtime.evaluate", {{"expression", "history.back()"}}); }
+void BrowserImpl::GoForward() {
+  SendCommand("Runtime.evaluate", {{"expression", "history.forward()"}});
+}
+void BrowserImpl::Reload() { SendCommand("Page.reload", Json::object()); }
+void BrowserImpl::ReloadIgnoreCache() { SendCommand("Page.reload", {{"ignoreCache", true}}); }
+void BrowserImpl::StopLoad() { SendCommand("Page.stopLoading", Json::object()); }
+
+bool BrowserImpl::IsSame(CefRefPtr<CefBrowser> that) {
+  return that.get() == static_cast<CefBrowser*>(this);
+}
+
+bool BrowserImpl::HasDocument() { return has_document_; }
+
+CefRefPtr<CefFrame> BrowserImpl::GetMainFrame() { return FrameFor(target_id()).get(); }
+
+CefRefPtr<CefFrame> BrowserImpl::GetFrame(int64 identifier) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& f : frames_)
+    if (f.second->GetIdentifier() == identifier) return f.second.get();
+  return nullptr;
+}
+
+CefRefPtr<CefFrame> BrowserImpl::GetFrame(const CefString& name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& f : frames_)
+    if (f.second->GetName() == name) return f.second.get();
+  return nullptr;
+}
+
+size_t BrowserImpl::GetFrameCount() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return frames_.size();
+}
+
+void BrowserImpl::GetFrameIdentifiers(std::vector<int64>& identifiers) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  identifiers.clear();
+  for (auto& f : frames_) identifiers.push_back(f.second->GetIdentifier());
+}
+
+void BrowserImpl::GetFrameNames(std::vector<CefString>& names) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  names.clear();
+  for (auto& f : frames_) names.push_back(f.second->GetName());
+}
+
+bool BrowserImpl::SendProcessMessage(CefProcessId target_process,
+                                     CefRefPtr<CefProcessMessage> message) {
+  Runtime* runtime = Runtime::Get();
+  auto* impl = dynamic_cast<ProcessMessageImpl*>(message.get());
+  if (!runtime || !impl) return false;
+  // The receiver gets its own read-only copy, as across a process boundary.
+  CefRefPtr<ProcessMessageImpl> copy = impl->FrozenCopy();
+  CefRefPtr<BrowserImpl> self(this);
+  if (target_process == PID_BROWSER) {
+    runtime->ui().Post([self, copy] {
+      if (self->state_ != State::Closed && self->client_)
+        self->client_->OnProcessMessageReceived(self.get(), PID_RENDERER, copy.get());
+    });
+    return true;
+  }
+  if (target_process == PID_RENDERER) {
+    CefRefPtr<CefRenderProcessHandler> render = runtime->render_handler();
+    if (!render) return false;
+    runtime->renderer().Post([self, copy, render] {
+      if (self->state_ != State::Closed)
+        render->OnProcessMessageReceived(self.get(), PID_BROWSER, copy.get());
+    });
+    return true;
+  }
+  return false;
+}
+
+void BrowserImpl::SetFocus(bool focus) {
+  if (focus && hwnd_) ::SetFocus(hwnd_);
+}
+
+CefRefPtr<CefRequestContext> BrowserImpl::GetRequestContext() {
+  return CefRequestContext::GetGlobalContext();
+}
+
+void BrowserImpl::StartDownload(const CefString& url) {
+  Json link = url.ToString();
+  SendCommand(
+      "Runtime.evaluate",
+      {{"expression",
+        "(function(){var a=document.createElement('a');a.href=" + link.dump() +
+            ";a.download='';document.documentElement.appendChild(a);a.click();a.remove();})()"}});
+}
+
+void BrowserImpl::WasResized() {
+  if (!hwnd_) return;
+  RECT client;
+  GetClientRect(hwnd_, &client);
+  OnWindowResized(client.right - client.left, client.bottom - client.top);
+}
+
+void BrowserImpl::WasHidden(bool) {}
+
+void BrowserImpl::Invalidate() {
+  if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+}  // namespace korvac::runtime

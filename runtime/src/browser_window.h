@@ -1,0 +1,38 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "include/cef_base.h"
+
+namespace korvac::runtime {
+
+class BrowserImpl;
+
+// The "CefBrowserWindow" of one browser: paints the page's latest picture and
+// turns mouse, wheel and keyboard messages into the engine's input events.
+class BrowserWindow {
+ public:
+  static const wchar_t kClassName[];
+
+  explicit BrowserWindow(BrowserImpl* browser) : browser_(browser) {}
+  HWND Create(const cef_window_info_t& info);
+  void Detach() { browser_ = nullptr; }
+
+ private:
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  void Paint(HWND hwnd);
+  void Mouse(const char* type, LPARAM lp, WPARAM wp, const char* button, int clicks);
+  void Wheel(HWND hwnd, WPARAM wp, LPARAM lp, bool horizontal);
+  void Key(const char* type, WPARAM vk, LPARAM lp);
+  void Char(WPARAM ch);
+  int Modifiers() const;
+
+  BrowserImpl* browser_;
+  wchar_t high_surrogate_ = 0;
+  int buttons_ = 0;
+};
+
+}  // namespace korvac::runtime

@@ -1,0 +1,471 @@
+#include "runtime.h"
+
+#include <shlobj.h>
+
+#include "bridge.h"
+#include "common/text.h"
+#include "download_manager.h"
+#include "include/base/cef_logging.h"
+#include "list_value_impl.h"
+#include "log_sink.h"
+
+namespace korvac::runtime {
+namespace {
+
+Runtime* g_runtime = nullptr;
+
+constexpr DWORD kEngineStartTimeoutMs = 45000;
+
+std::wstring StringOf(const cef_string_t& s) { return std::wstring(s.str ? s.str : L"", s.length); }
+
+// Switches that belong to this runtime or that it sets itself; every other
+// switch of the process is handed to the engine.
+bool IsRuntimeSwitch(const std::wstring& name) {
+  static const wchar_t* kOwn[] = {
+      L"single-process", L"type",       L"remote-debugging-port", L"user-data-dir", L"headless",
+      L"lang",           L"no-sandbox", L"remote-debugging-pipe"};
+  for (const wchar_t* own : kOwn)
+    if (name == own) return true;
+  return false;
+}
+
+std::wstring EngineLocale(std::wstring locale) {
+  // "zh-cn" is how embedders write it; the engine wants "zh-CN".
+  size_t dash = locale.find(L'-');
+  if (dash != std::wstring::npos)
+    for (size_t i = dash + 1; i < locale.size(); ++i) locale[i] = towupper(locale[i]);
+  return locale;
+}
+
+}  // namespace
+
+Runtime* Runtime::Get() { return g_runtime; }
+
+bool Runtime::Initialize(const CefSettings& settings, CefRefPtr<CefApp> app) {
+  if (g_runtime) return false;
+  g_runtime = new Runtime();
+  return g_runtime->Start(settings, app);
+}
+
+void Runtime::Shutdown() {
+  if (!g_runtime) return;
+  g_runtime->Stop();
+  delete g_runtime;
+  g_runtime = nullptr;
+}
+
+bool Runtime::Start(const CefSettings& settings, CefRefPtr<CefApp> app) {
+  LogSink::Configure(StringOf(settings.log_file), settings.log_severity);
+  app_ = app;
+  ui_ = std::make_unique<UiThread>();
+  renderer_ = std::make_unique<WorkerThread>("renderer");
+  background_ = std::make_unique<WorkerThread>("background");
+  bridge_ = std::make_unique<Bridge>();
+  downloads_ = std::make_unique<DownloadManager>();
+
+  CefRefPtr<CefCommandLine> global = CefCommandLine::GetGlobalCommandLine();
+  if (app_) {
+    app_->OnBeforeCommandLineProcessing(CefString(), global);
+    browser_handler_ = app_->GetBrowserProcessHandler();
+    render_handler_ = app_->GetRenderProcessHandler();
+  }
+  CefRefPtr<CefListValue> extra = CefListValue::Create();
+  if (browser_handler_) browser_handler_->OnRenderProcessThreadCreated(extra);
+  if (render_handler_) {
+    CefRefPtr<CefListValue> copy = extra->Copy();
+    static_cast<ListValueImpl*>(copy.get())->MakeReadOnly();
+    CefRefPtr<CefRenderProcessHandler> render = render_handler_;
+    renderer_->Post([render, copy] {
+      render->OnRenderThreadCreated(copy);
+      render->OnWebKitInitialized();
+    });
+  }
+
+  engine_alive_ = StartEngine(settings);
+  CefRefPtr<CefBrowserProcessHandler> handler = browser_handler_;
+  ui_->Post([handler] {
+    if (handler) handler->OnContextInitialized();
+  });
+  if (!engine_alive_) {
+    // Without an engine every browser closes as it opens; a client that opens
+    // none must not wait for one either.
+    ui_->Post([] {
+      Runtime* r = Runtime::Get();
+      if (r && r->Browsers().empty()) r->QuitMessageLoop();
+    });
+  }
+  return engine_alive_;
+}
+
+bool Runtime::StartEngine(const CefSettings& settings) {
+  std::wstring engine = EngineProcess::FindEngine();
+  if (engine.empty()) {
+    LOG(ERROR) << "No browser engine was found";
+    return false;
+  }
+  std::wstring profile = StringOf(settings.cache_path);
+  if (profile.empty()) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    profile = std::wstring(temp) + L"korvac-runtime-" + std::to_wstring(GetCurrentProcessId());
+  }
+  while (!profile.empty() && (profile.back() == L'\\' || profile.back() == L'/'))
+    profile.pop_back();
+  SHCreateDirectoryExW(nullptr, profile.c_str(), nullptr);
+  download_folder_ = profile + L"\\Downloads.partial";
+  SHCreateDirectoryExW(nullptr, download_folder_.c_str(), nullptr);
+
+  CefRefPtr<CommandLineImpl> line = new CommandLineImpl();
+  line->SetProgram(engine);
+  for (const wchar_t* s :
+       {L"headless", L"no-sandbox", L"disable-gpu", L"disable-quic", L"no-first-run",
+        L"disable-background-networking", L"disable-component-update", L"disable-sync",
+        L"disable-site-isolation-trials", L"disable-renderer-backgrounding",
+        L"disable-background-timer-throttling", L"disable-backgrounding-occluded-windows",
+        L"mute-audio", L"no-default-browser-check"})
+    line->AppendSwitch(s);
+  line->AppendSwitchWithValue(L"remote-debugging-port", L"0");
+  line->AppendSwitchWithValue(L"user-data-dir", EngineProcess::EnginePath(profile));
+  // Sub-frames stay in their page's renderer, where the page target sees them.
+  line->AppendSwitchWithValue(L"disable-features", L"IsolateOrigins,site-per-process");
+  line->AppendSwitchWithValue(L"log-level", L"3");
+  std::wstring locale = StringOf(settings.locale);
+  if (!locale.empty()) {
+    line->AppendSwitchWithValue(L"lang", EngineLocale(locale));
+    line->AppendSwitchWithValue(L"accept-lang", EngineLocale(locale));
+  }
+  if (settings.user_agent.length)
+    line->AppendSwitchWithValue(L"user-agent", StringOf(settings.user_agent));
+  if (settings.ignore_certificate_errors) line->AppendSwitch(L"ignore-certificate-errors");
+  auto* global = static_cast<CommandLineImpl*>(CefCommandLine::GetGlobalCommandLine().get());
+  for (auto& s : global->SwitchList()) {
+    if (IsRuntimeSwitch(s.first)) continue;
+    if (s.first == L"disable-features") {
+      line->AppendSwitchWithValue(s.first, L"IsolateOrigins,site-per-process," + s.second);
+      continue;
+    }
+    line->AppendSwitchWithValue(s.first, s.second);
+  }
+  if (browser_handler_) browser_handler_->OnBeforeChildProcessLaunch(line.get());
+
+  if (!engine_.Start(line, profile, kEngineStartTimeoutMs)) return false;
+  if (!devtools_.Connect(engine_.port(), engine_.browser_path())) {
+    LOG(ERROR) << "The browser engine's DevTools endpoint could not be reached";
+    engine_.Terminate();
+    return false;
+  }
+  devtools_.Start(
+      [this](const std::string& m, const Json& p, const std::string& s) { OnEvent(m, p, s); },
+      [this] { OnEngineLost(); });
+  Json ignored;
+  bool ok = devtools_.Call(
+      "Target.setAutoAttach",
+      {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}, "", &ignored);
+  ok = ok &&
+       devtools_.Call("Browser.setDownloadBehavior",
+                      {{"behavior", "allowAndName"},
+                       {"downloadPath", WideToUtf8(EngineProcess::EnginePath(download_folder_))},
+                       {"eventsEnabled", true}},
+                      "", &ignored);
+  if (!ok) LOG(ERROR) << "The browser engine did not accept the runtime's set-up";
+  return ok;
+}
+
+void Runtime::Stop() {
+  for (auto& browser : Browsers()) {
+    if (browser->hwnd() && IsWindow(browser->hwnd())) DestroyWindow(browser->hwnd());
+  }
+  engine_alive_ = false;
+  if (devtools_.connected()) {
+    Json ignored;
+    devtools_.Call("Browser.close", Json::object(), "", &ignored, 3000);
+    for (int i = 0; i < 300 && devtools_.connected(); ++i) Sleep(10);
+  }
+  devtools_.Close();
+  engine_.Terminate();
+  renderer_->Stop();
+  background_->Stop();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    browsers_.clear();
+    by_session_.clear();
+  }
+  render_handler_ = nullptr;
+  browser_handler_ = nullptr;
+  app_ = nullptr;
+}
+
+void Runtime::QuitMessageLoop() { ui_->Quit(); }
+
+std::vector<CefRefPtr<BrowserImpl>> Runtime::Browsers() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return browsers_;
+}
+
+CefRefPtr<BrowserImpl> Runtime::BrowserForSession(const std::string& session) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = by_session_.find(session);
+  return it == by_session_.end() ? nullptr : it->second;
+}
+
+CefRefPtr<BrowserImpl> Runtime::BrowserForTarget(const std::string& target_id) {
+  for (auto& b : Browsers())
+    if (b->target_id() == target_id) return b;
+  return nullptr;
+}
+
+CefRefPtr<BrowserImpl> Runtime::BrowserForFrame(const std::string& frame_id) {
+  for (auto& b : Browsers())
+    if (b->OwnsFrame(frame_id)) return b;
+  return nullptr;
+}
+
+void Runtime::ForgetBrowser(BrowserImpl* browser) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto it = browsers_.begin(); it != browsers_.end(); ++it) {
+    if (it->get() == browser) {
+      browsers_.erase(it);
+      break;
+    }
+  }
+  for (auto it = by_session_.begin(); it != by_session_.end();) {
+    if (it->second.get() == browser)
+      it = by_session_.erase(it);
+    else
+      ++it;
+  }
+}
+
+CefRefPtr<BrowserImpl> Runtime::CreateBrowser(const CefWindowInfo& info,
+                                              CefRefPtr<CefClient> client, const std::string& url,
+                                              const CefBrowserSettings& settings) {
+  CefRefPtr<BrowserImpl> browser =
+      new BrowserImpl(next_browser_id_++, client, settings, false, nullptr);
+  if (!browser->CreateHostWindow(info)) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    browsers_.push_back(browser);
+  }
+  ui_->Post([browser] {
+    CefRefPtr<CefLifeSpanHandler> life =
+        browser->client() ? browser->client()->GetLifeSpanHandler() : nullptr;
+    if (life) life->OnAfterCreated(browser.get());
+  });
+  if (render_handler_) {
+    CefRefPtr<CefRenderProcessHandler> render = render_handler_;
+    renderer_->Post([render, browser] { render->OnBrowserCreated(browser.get()); });
+  }
+  if (!engine_alive_) {
+    ui_->Post([browser] { browser->CloseForEngineLoss(); });
+    return browser;
+  }
+  std::string spare;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!spare_target_.empty() && unclaimed_.count(spare_target_)) {
+      spare = spare_target_;
+      std::string session = unclaimed_[spare];
+      unclaimed_.erase(spare);
+      spare_target_.clear();
+      by_session_[session] = browser;
+      browser->AttachTarget(spare, session, url.empty() ? "about:blank" : url, false);
+      return browser;
+    }
+  }
+  devtools_.Send(
+      "Target.createTarget", {{"url", "about:blank"}}, "",
+      [this, browser, url](const Json& result, const Json& error) {
+        std::string target = Str(result, "targetId");
+        if (target.empty()) {
+          LOG(ERROR) << "The engine could not open a page: " << error.dump();
+          ui_->Post([browser] { browser->CloseForEngineLoss(); });
+          return;
+        }
+        auto bind = [this, browser, target, url](const std::string& session) {
+          {
+            std::lock_guard<std::mutex> lock(mutex_);
+            by_session_[session] = browser;
+          }
+          ui_->Post([browser, target, session, url] {
+            if (browser->state() == BrowserImpl::State::Closed) {
+              Runtime::Get()->devtools().Send("Target.closeTarget", {{"targetId", target}});
+              return;
+            }
+            browser->AttachTarget(target, session, url, true);
+          });
+        };
+        std::string session;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          auto it = unclaimed_.find(target);
+          if (it == unclaimed_.end()) {
+            waiting_for_target_[target] = bind;
+            return;
+          }
+          session = it->second;
+          unclaimed_.erase(it);
+        }
+        bind(session);
+      });
+  return browser;
+}
+
+void Runtime::OnEvent(const std::string& method, const Json& params, const std::string& session) {
+  if (session.empty()) {
+    if (method == "Target.attachedToTarget") {
+      OnAttached(params);
+    } else if (method == "Target.detachedFromTarget") {
+      CefRefPtr<BrowserImpl> browser = BrowserForSession(Str(params, "sessionId"));
+      // The page closed itself (window.close()): the browser closes with it.
+      if (browser) ui_->Post([browser] { browser->CloseBrowser(true); });
+    } else if (method == "Browser.downloadWillBegin") {
+      ui_->Post([params] { Runtime::Get()->downloads().OnWillBegin(params); });
+    } else if (method == "Browser.downloadProgress") {
+      ui_->Post([params] { Runtime::Get()->downloads().OnProgress(params); });
+    }
+    return;
+  }
+  CefRefPtr<BrowserImpl> browser = BrowserForSession(session);
+  if (!browser) return;
+  if (method == "Fetch.requestPaused") {
+    bridge_->OnRequestPaused(browser, params, session);
+    return;
+  }
+  browser->OnSessionEvent(method, params);
+}
+
+void Runtime::OnAttached(const Json& params) {
+  std::string session = Str(params, "sessionId");
+  const Json& info = Field(params, "targetInfo");
+  std::string target = Str(info, "targetId");
+  std::string type = Str(info, "type");
+  bool waiting = Bool(params, "waitingForDebugger");
+  if (session.empty() || target.empty()) return;
+  if (type != "page") {
+    // Workers and the engine's own UI pages run on without us.
+    if (waiting) devtools_.Send("Runtime.runIfWaitingForDebugger", Json::object(), session);
+    devtools_.Send("Target.detachFromTarget", {{"sessionId", session}});
+    return;
+  }
+  std::string opener = Str(info, "openerId");
+  CefRefPtr<BrowserImpl> opener_browser = opener.empty() ? nullptr : BrowserForTarget(opener);
+  if (!opener_browser) {
+    // A page opened without an opener link still announced itself with
+    // Page.windowOpen on the page that opened it.
+    for (auto& b : Browsers()) {
+      if (b->HasPendingWindowOpen()) {
+        opener_browser = b;
+        break;
+      }
+    }
+  }
+  if (opener_browser) {
+    std::string url = Str(info, "url");
+    std::string opener_target = opener_browser->target_id();
+    ui_->Post([this, target, session, opener_target, url] {
+      OnPopupAttached(target, session, opener_target, url);
+    });
+    return;
+  }
+  std::function<void(const std::string&)> bind;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = waiting_for_target_.find(target);
+    if (it != waiting_for_target_.end()) {
+      bind = std::move(it->second);
+      waiting_for_target_.erase(it);
+    } else {
+      unclaimed_[target] = session;
+      if (!waiting && spare_target_.empty() && browsers_.empty()) spare_target_ = target;
+    }
+  }
+  if (bind) bind(session);
+}
+
+void Runtime::OnPopupAttached(const std::string& target_id, const std::string& session,
+                              const std::string& opener_id, const std::string& target_url) {
+  CefRefPtr<BrowserImpl> opener = BrowserForTarget(opener_id);
+  if (!opener || opener->state() == BrowserImpl::State::Closed) {
+    devtools_.Send("Target.closeTarget", {{"targetId", target_id}});
+    return;
+  }
+  WindowOpenRequest request;
+  if (!opener->TakeWindowOpen(&request)) request.url = target_url;
+  CefPopupFeatures features;
+  bool popup_like = false;
+  for (const std::string& f : request.features) {
+    size_t eq = f.find('=');
+    std::string key = f.substr(0, eq);
+    int value = eq == std::string::npos ? 1 : atoi(f.c_str() + eq + 1);
+    if (key == "left" || key == "screenx")
+      features.x = value, features.xSet = 1, popup_like = true;
+    else if (key == "top" || key == "screeny")
+      features.y = value, features.ySet = 1, popup_like = true;
+    else if (key == "width" || key == "innerwidth")
+      features.width = value, features.widthSet = 1, popup_like = true;
+    else if (key == "height" || key == "innerheight")
+      features.height = value, features.heightSet = 1, popup_like = true;
+    else if (key == "popup")
+      popup_like = popup_like || value != 0;
+    else if (key == "menubar")
+      features.menuBarVisible = value;
+    else if (key == "status")
+      features.statusBarVisible = value;
+    else if (key == "toolbar")
+      features.toolBarVisible = value;
+    else if (key == "scrollbars")
+      features.scrollbarsVisible = value;
+  }
+  cef_window_open_disposition_t disposition = popup_like ? WOD_NEW_POPUP : WOD_NEW_FOREGROUND_TAB;
+  CefWindowInfo info;
+  info.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_VISIBLE;
+  info.x = features.xSet ? features.x : CW_USEDEFAULT;
+  info.y = features.ySet ? features.y : CW_USEDEFAULT;
+  info.width = features.widthSet ? features.width : CW_USEDEFAULT;
+  info.height = features.heightSet ? features.height : CW_USEDEFAULT;
+  CefRefPtr<CefClient> client = opener->client();
+  CefBrowserSettings settings;
+  bool no_script_access = false;
+  bool cancel = false;
+  CefRefPtr<CefLifeSpanHandler> life = client ? client->GetLifeSpanHandler() : nullptr;
+  if (life) {
+    cancel = life->OnBeforePopup(opener.get(), opener->GetMainFrame(), request.url, request.name,
+                                 disposition, request.user_gesture, features, info, client,
+                                 settings, &no_script_access);
+  }
+  if (cancel || !engine_alive_) {
+    // Closed while still held before its first script.
+    devtools_.Send("Target.closeTarget", {{"targetId", target_id}});
+    return;
+  }
+  if (!client) client = opener->client();
+  CefRefPtr<BrowserImpl> popup =
+      new BrowserImpl(next_browser_id_++, client, settings, true, opener->hwnd());
+  if (!popup->CreateHostWindow(info)) {
+    devtools_.Send("Target.closeTarget", {{"targetId", target_id}});
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    browsers_.push_back(popup);
+    by_session_[session] = popup;
+  }
+  CefRefPtr<CefLifeSpanHandler> popup_life = client ? client->GetLifeSpanHandler() : nullptr;
+  if (popup_life) popup_life->OnAfterCreated(popup.get());
+  if (render_handler_) {
+    CefRefPtr<CefRenderProcessHandler> render = render_handler_;
+    renderer_->Post([render, popup] { render->OnBrowserCreated(popup.get()); });
+  }
+  popup->AttachTarget(target_id, session, std::string(), true);
+}
+
+void Runtime::OnEngineLost() {
+  if (!engine_alive_) return;
+  engine_alive_ = false;
+  ui_->Post([this] {
+    LOG(ERROR) << "The browser engine has ended; closing every browser";
+    for (auto& browser : Browsers()) browser->CloseForEngineLoss();
+  });
+}
+
+}  // namespace korvac::runtime

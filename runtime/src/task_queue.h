@@ -1,0 +1,63 @@
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace korvac::runtime {
+
+using Task = std::function<void()>;
+
+// A thread that runs posted tasks in order, with optional delays. The UI
+// thread runs its queue from its message loop instead (UiThread).
+class TaskQueue {
+ public:
+  TaskQueue() = default;
+  virtual ~TaskQueue() = default;
+
+  void Post(Task task, long long delay_ms = 0);
+  bool IsCurrent() const { return GetCurrentThreadId() == thread_id_; }
+  DWORD thread_id() const { return thread_id_; }
+
+ protected:
+  // Runs every task that is due; returns ms until the next delayed one, or
+  // INFINITE.
+  DWORD RunDue();
+  virtual void Wake() = 0;
+  void SetThread(DWORD id) { thread_id_ = id; }
+
+  std::mutex mutex_;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  std::deque<Task> ready_;
+  std::multimap<Clock::time_point, Task> delayed_;
+  std::atomic<DWORD> thread_id_{0};
+};
+
+// A queue with a thread of its own: the renderer thread and the background
+// thread.
+class WorkerThread : public TaskQueue {
+ public:
+  explicit WorkerThread(const char* name);
+  ~WorkerThread() override;
+  void Stop();
+
+ private:
+  void Wake() override;
+  void Run();
+
+  std::condition_variable cv_;
+  bool stop_ = false;
+  bool woken_ = false;
+  std::thread thread_;
+};
+
+}  // namespace korvac::runtime
