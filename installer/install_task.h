@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "common/unique_handle.h"
@@ -16,8 +17,13 @@ constexpr UINT WM_INSTALL_PROGRESS = 5336;
 // install folder and registers the client. The main thread sets every field
 // before Start and afterwards reads only the install and desktop folders;
 // the worker writes only the temporary archive path.
+class ZipReader;
+
 class CInstallTask {
  public:
+  // Bytes unpacked per read, and so between two progress reports.
+  static constexpr uint32_t kExtractChunk = 1024 * 1024;
+
   CInstallTask();
   // Waits for a worker that still runs: it works on this object's fields.
   ~CInstallTask();
@@ -66,6 +72,9 @@ class CInstallTask {
 
  private:
   static DWORD WINAPI ThreadMain(void* task);
+  // One file entry into `target`; false when its data is bad.
+  bool UnpackEntry(ZipReader& archive, const std::string& target, char* chunk, uint64_t* unpacked,
+                   uint64_t total);
   void PostProgress(int percent) const;
   void PostError() const;
   std::string ClientPath() const;

@@ -51,17 +51,33 @@ std::string ParentFolder(const std::string& target) {
   return slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
 }
 
-// Writes the whole buffer or nothing: a file that could not be written
-// completely is removed rather than left truncated.
-void WriteTargetFile(const std::string& target, const char* data, size_t size) {
-  UniqueFile file(std::fopen(target.c_str(), "wb"));
-  if (!file) return;  // read-only or in use: skipped
-  const bool written = std::fwrite(data, 1, size, file.get()) == size;
-  const bool closed = std::fclose(file.release()) == 0;
-  if (!written || !closed) DeleteFileA(target.c_str());
-}
-
 }  // namespace
+
+bool CInstallTask::UnpackEntry(ZipReader& archive, const std::string& target, char* chunk,
+                               uint64_t* unpacked, uint64_t total) {
+  const std::string parent = ParentFolder(target);
+  if (!parent.empty() && !FolderExists(parent)) MakeDirectories(parent);
+  // A target that cannot be opened (read-only, or a running program) is
+  // skipped; its data is still read, so progress and the check of the data
+  // go on as for any other entry.
+  UniqueFile file(std::fopen(target.c_str(), "wb"));
+  const bool opened = static_cast<bool>(file);
+  bool written = true;
+  int read = 0;
+  do {
+    read = archive.ReadCurrentEntry(chunk, kExtractChunk);
+    if (read < 0) break;  // corrupt, or not the declared size or CRC-32
+    if (file && std::fwrite(chunk, 1, read, file.get()) != static_cast<size_t>(read)) {
+      written = false;
+    }
+    *unpacked += static_cast<uint32_t>(read);
+    PostProgress(UnpackProgress(*unpacked, total));
+  } while (read > 0);
+  if (file && std::fclose(file.release()) != 0) written = false;
+  // What was written of a bad or incomplete entry must not pass for the file.
+  if (opened && (read < 0 || !written)) DeleteFileA(target.c_str());
+  return read >= 0;
+}
 
 bool CInstallTask::WriteArchive() {
   PostProgress(1);
@@ -121,9 +137,12 @@ bool CInstallTask::ExtractArchive() {
 
   if (!FolderExists(install_folder_)) MakeDirectories(install_folder_);
 
+  // Entries stream through one buffer: a whole-entry buffer costs as much
+  // memory as the largest file and is slower, as nothing stays in cache.
+  std::unique_ptr<char[]> chunk(new (std::nothrow) char[kExtractChunk]);
   uint64_t unpacked = 0;
-  bool failed = false;
-  if (archive.GoToFirstEntry() == ZipReader::kOk) {
+  bool failed = chunk == nullptr;
+  if (!failed && archive.GoToFirstEntry() == ZipReader::kOk) {
     for (size_t i = 0; i < entries.size() && !failed; ++i) {
       const ListedEntry& entry = entries[i];
       if (!entry.readable || !IsSafeEntryName(entry.name)) {
@@ -136,26 +155,7 @@ bool CInstallTask::ExtractArchive() {
         if (IsFolderEntry(entry.name)) {
           if (!FolderExists(target)) MakeDirectories(target);
         } else {
-          const uint32_t size = entry.uncompressed_size;
-          std::unique_ptr<char[]> buffer(new (std::nothrow) char[size > 0 ? size : 1]);
-          uint32_t offset = 0;
-          failed = buffer == nullptr;
-          while (!failed) {
-            const int read = archive.ReadCurrentEntry(buffer.get() + offset, size - offset);
-            if (read < 0) {
-              failed = true;  // corrupt, or not the declared size or CRC-32
-              break;
-            }
-            offset += static_cast<uint32_t>(read);
-            unpacked += static_cast<uint32_t>(read);
-            PostProgress(UnpackProgress(unpacked, total));
-            if (read == 0) break;
-          }
-          if (!failed) {
-            const std::string parent = ParentFolder(target);
-            if (!parent.empty() && !FolderExists(parent)) MakeDirectories(parent);
-            WriteTargetFile(target, buffer.get(), size);
-          }
+          failed = !UnpackEntry(archive, target, chunk.get(), &unpacked, total);
         }
         if (archive.CloseCurrentEntry() != ZipReader::kOk) failed = true;
       }

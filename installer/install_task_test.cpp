@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -71,9 +72,9 @@ class InstallTaskTest : public ::testing::Test {
 TEST_F(InstallTaskTest, FullRunPostsProgressInOrderAndInstalls) {
   RunToEnd(kSmallArchive);
 
-  // The expected values follow from the archive the task unpacked: after
-  // each file the unpacked share, posted for the read that filled the
-  // buffer and for the empty read that ends the entry.
+  // The expected values follow from the archive the task unpacked: the
+  // unpacked share after every read of at most kExtractChunk bytes, and
+  // once more for the empty read that ends each file.
   ZipReader listing;
   ASSERT_EQ(listing.Open(task_.temporary_archive_path().c_str()), ZipReader::kOk);
   std::vector<uint32_t> file_sizes;
@@ -89,8 +90,12 @@ TEST_F(InstallTaskTest, FullRunPostsProgressInOrderAndInstalls) {
   std::vector<int> expected = {1, 2, 3, 5, 10};
   uint64_t done = 0;
   for (uint32_t size : file_sizes) {
-    done += size;
-    expected.push_back(Expected(done, total));
+    for (uint32_t left = size; left > 0;) {
+      const uint32_t read = std::min(left, CInstallTask::kExtractChunk);
+      done += read;
+      left -= read;
+      expected.push_back(Expected(done, total));
+    }
     expected.push_back(Expected(done, total));
   }
   expected.push_back(100);
@@ -158,17 +163,18 @@ TEST_F(ExtractTest, HostileNamesAreRefusedAndTheRestIsUnpacked) {
 }
 
 TEST_F(ExtractTest, CorruptEntryIsAnErrorAndLeavesNoFile) {
+  // Larger than one chunk, so that part of it has been written when the
+  // CRC-32 turns out wrong at its end.
+  const std::string big(CInstallTask::kExtractChunk + 40000, 'k');
   TestZip zip;
   zip.AddFile("first.txt", "before");
-  zip.AddFile("spoilt.bin", std::string(40000, 'k')).crc ^= 0x1234;
+  zip.AddFile("spoilt.bin", big).crc ^= 0x1234;
   zip.AddFile("after.txt", "not reached");
-  // An earlier installation's copy of the spoilt file stays as it was.
-  TestZip::WriteFile(install_.path() + "spoilt.bin", "old copy");
   EXPECT_TRUE(Extract(zip));  // the stage result is the close result
   EXPECT_EQ(window_.ErrorReports(), 1);
   EXPECT_EQ(ReadFile(install_.path() + "first.txt"), "before");
-  EXPECT_EQ(ReadFile(install_.path() + "spoilt.bin"), "old copy");
-  EXPECT_FALSE(IsFile(install_.path() + "after.txt"));  // unpacking stopped there
+  EXPECT_FALSE(IsFile(install_.path() + "spoilt.bin"));  // the partly written file is gone
+  EXPECT_FALSE(IsFile(install_.path() + "after.txt"));   // unpacking stopped there
 }
 
 TEST_F(ExtractTest, SizeMismatchLeavesNoFile) {

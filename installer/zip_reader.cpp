@@ -20,6 +20,7 @@ constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflate = 8;
 constexpr size_t kInputChunk = 256 * 1024;
+constexpr uint32_t kOutputSlice = 256 * 1024;
 
 uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Le32(const unsigned char* p) {
@@ -109,11 +110,13 @@ class ZipReader::EntryStream {
       // stream holds more than the declared size.
       unsigned char spare;
       const bool probing = room == 0;
+      // Output goes in slices so that each is checked while still in cache.
+      const uint32_t slice = probing ? 1 : std::min<uint32_t>(room - produced, kOutputSlice);
       zstream_.next_out = probing ? &spare : out + produced;
-      zstream_.avail_out = probing ? 1 : room - produced;
+      zstream_.avail_out = slice;
       const uInt before_in = zstream_.avail_in;
       const int z = inflate(&zstream_, Z_NO_FLUSH);
-      const uint32_t got = (probing ? 1 : room - produced) - zstream_.avail_out;
+      const uint32_t got = slice - zstream_.avail_out;
       if (probing && got > 0) return kSizeMismatch;
       if (!probing) {
         crc_ = crc32(crc_, out + produced, got);
