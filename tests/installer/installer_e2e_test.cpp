@@ -385,10 +385,16 @@ class BrowserEmulationSetting {
       ClearValue();
     }
   }
-  void SetVersion(const std::string& version) {
+  // Null removes the value.
+  void SetVersion(const char* version_text) {
     UniqueRegKey explorer;
     RegCreateKeyExA(HKEY_LOCAL_MACHINE, kInternetExplorerKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS,
                     nullptr, explorer.put(), nullptr);
+    if (version_text == nullptr) {
+      RegDeleteValueA(explorer.get(), "Version");
+      return;
+    }
+    const std::string version = version_text;
     RegSetValueExA(explorer.get(), "Version", 0, REG_SZ,
                    reinterpret_cast<const BYTE*>(version.c_str()),
                    static_cast<DWORD>(version.size() + 1));
@@ -414,10 +420,11 @@ TEST_F(InstallerE2E, BrowserEmulationWhenBothKeysExist) {
     } cases[] = {
         {"9.11.19041.0", Dword(9000)},
         {"11.0.9600.0", Dword(11000)},
-        {"11", std::nullopt},  // no dot: no value
+        {"11", std::nullopt},     // no dot: no value
+        {nullptr, std::nullopt},  // no "Version" at all
     };
     for (const Case& c : cases) {
-      SCOPED_TRACE(c.version);
+      SCOPED_TRACE(c.version ? c.version : "(none)");
       setting.SetVersion(c.version);
       setting.ClearValue();
       EXPECT_EQ(Install(installer_, "silence", install_.c_str()), 0);
