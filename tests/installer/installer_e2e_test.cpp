@@ -249,18 +249,34 @@ class InstallerE2E : public ::testing::Test {
     // The installations start the real client; holding its single-instance
     // mutex makes it leave at once instead of starting a browser engine.
     client_guard_.reset(CreateMutexA(nullptr, FALSE, "KorvacCef"));
+    GetSystemTimeAsFileTime(&started_);
     install_ = root_.path() + "Korvac Test\\";  // a blank inside, as in Program Files
     programs_menu_ = SpecialFolder(CSIDL_PROGRAMS) + "\\Korvaria\\";
     desktop_link_ = SpecialFolder(CSIDL_DESKTOP) + "\\Korvaria.lnk";
     RemoveRegistrations();
   }
   void TearDown() override {
+    RemoveTemporaryArchives();
     EndProcessesIn(root_.path());
     EndProcessesIn(kDefaultFolder);
     RemoveRegistrations();
     TestFolder::RemoveTree(kDefaultFolder);
     RemoveDirectoryA("D:\\Program Files");  // only when empty
     CoUninitialize();
+  }
+  // The installer leaves its copy of the archive in the temporary folder;
+  // those of this test go.
+  void RemoveTemporaryArchives() {
+    char temporary[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temporary);
+    WIN32_FIND_DATAA found{};
+    UniqueFindHandle find(FindFirstFileA((std::string(temporary) + "~se*.tmp").c_str(), &found));
+    if (!find) return;
+    do {
+      if (CompareFileTime(&found.ftCreationTime, &started_) >= 0) {
+        DeleteFileA((std::string(temporary) + found.cFileName).c_str());
+      }
+    } while (FindNextFileA(find.get(), &found));
   }
   void RemoveRegistrations() {
     TestFolder::RemoveTree(programs_menu_);
@@ -321,6 +337,7 @@ class InstallerE2E : public ::testing::Test {
   const std::string probe_installer_ = BinFolder() + "Korvacinstall_probe.exe";
   TestFolder root_{"D:\\"};
   UniqueHandle client_guard_;
+  FILETIME started_{};
   std::string install_;
   std::string programs_menu_;
   std::string desktop_link_;
