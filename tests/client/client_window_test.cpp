@@ -139,7 +139,7 @@ TEST_F(ClientWindowTest, PopupsOpenInTheDefaultBrowserOrSizedFromTheirAddress) {
   EXPECT_EQ(run.CloseAndWait(30s), std::optional<DWORD>(0));
 }
 
-TEST_F(ClientWindowTest, MainWindowOpensAtItsSizeWithTheIconAndThePageTitle) {
+TEST_F(ClientWindowTest, MainWindowOpensAtItsSizeWithThePageTitle) {
   ClientRun run(L"main-window");
   ASSERT_TRUE(run.Start(L"ignore-update " + HostRule(server_.port())));
   ASSERT_TRUE(server_.WaitForReportStartingWith("main|", 60s));
@@ -148,8 +148,6 @@ TEST_F(ClientWindowTest, MainWindowOpensAtItsSizeWithTheIconAndThePageTitle) {
   const RECT rect = RectOf(windows[0]);
   EXPECT_EQ(rect.right - rect.left, 1614);
   EXPECT_EQ(rect.bottom - rect.top, 936);
-  EXPECT_NE(SendMessageW(windows[0], WM_GETICON, ICON_BIG, 0), 0);
-  EXPECT_NE(SendMessageW(windows[0], WM_GETICON, ICON_SMALL, 0), 0);
 
   // The page title replaces the initial "Korvac".
   wchar_t title[128] = {};

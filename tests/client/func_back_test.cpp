@@ -1,7 +1,8 @@
 // "func_back" reaches the page: a test program runs the client's application
 // object and handler over the runtime, opens a test page, and sends the
 // message from the browser side with SendProcessMessage(PID_RENDERER, ...),
-// as a future component of the product would.
+// as a future component of the product would. The same run reads back the
+// window's icons, which only this process can.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -26,17 +27,27 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The client's handler, remembering the first browser for the test.
+// The client's handler, remembering the first browser and the icons its
+// window got. (Wine answers WM_GETICON only inside the window's own process,
+// so this is where the icon can be read back.)
 class RecordingHandle : public cefHandle {
  public:
   void OnAfterCreated(CefRefPtr<CefBrowser> browser) override {
     cefHandle::OnAfterCreated(browser);
-    if (!first_) first_ = browser;
+    if (first_) return;
+    first_ = browser;
+    const HWND window = browser->GetHost()->GetWindowHandle();
+    big_icon_ = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, ICON_BIG, 0));
+    small_icon_ = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, ICON_SMALL, 0));
   }
   CefRefPtr<CefBrowser> first() const { return first_; }
+  HICON big_icon() const { return big_icon_; }
+  HICON small_icon() const { return small_icon_; }
 
  private:
   CefRefPtr<CefBrowser> first_;
+  HICON big_icon_ = nullptr;
+  HICON small_icon_ = nullptr;
 };
 
 // The client's application object, opening the test page instead of the
@@ -162,6 +173,13 @@ TEST(FuncBackTest, ReachesTheMainFrameWithItsArgumentsAsStrings) {
   CefShutdown();
   EXPECT_TRUE(driver_done);
   for (const std::string& failure : failures) ADD_FAILURE() << failure;
+
+  // The window carries icon 100 of the executable (this program carries the
+  // client's resources).
+  const HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(100));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(handler->big_icon(), icon);
+  EXPECT_EQ(handler->small_icon(), icon);
 
   // The browser side logs each script it runs.
   const std::string log = ReadFileText(cache + L"\\log.txt");
