@@ -41,6 +41,7 @@ void BrowserImpl::AttachTarget(const std::string& target_id, const std::string& 
     if (!frames_.count(target_id))
       frames_[target_id] = new FrameImpl(this, target_id, next_frame_identifier_++, true);
   }
+  LOG(INFO) << "Browser " << id_ << " attached to page " << target_id << (resume ? " (resuming)" : "") << " for " << url;
   Runtime* runtime = Runtime::Get();
   Bridge& bridge = runtime->bridge();
   // In order on one session, so the bootstrap is in place before the page
@@ -74,7 +75,12 @@ void BrowserImpl::SendCommand(const std::string& method, const Json& params) {
   Runtime* runtime = Runtime::Get();
   std::string s = session();
   if (!runtime || s.empty() || !runtime->engine_alive()) return;
-  runtime->devtools().Send(method, params, s);
+  char skip[512] = {};
+  if (GetEnvironmentVariableA("KORVAC_SKIP", skip, sizeof(skip)) && strstr(skip, method.c_str())) return;
+  int id = id_;
+  runtime->devtools().Send(method, params, s, [id, method](const Json&, const Json& error) {
+    if (!error.is_null()) LOG(WARNING) << "Browser " << id << ": " << method << " failed: " << error.dump();
+  });
 }
 
 void BrowserImpl::ApplyViewport() {
@@ -220,6 +226,7 @@ void BrowserImpl::OnSessionEvent(const std::string& method, const Json& params) 
 }
 
 void BrowserImpl::HandleOnUi(const std::string& method, const Json& params) {
+  LOG(INFO) << "Browser " << id_ << ": " << method << " " << params.dump().substr(0, 200);
   if (state_ == State::Closed) return;
   CefRefPtr<CefLoadHandler> load = client_ ? client_->GetLoadHandler() : nullptr;
   if (method == "Page.frameNavigated") {

@@ -146,6 +146,14 @@ bool Runtime::StartEngine(const CefSettings& settings) {
     }
     line->AppendSwitchWithValue(s.first, s.second);
   }
+  // Under Wine, renderer processes that the engine forks after its start-up
+  // die at once (SIGSEGV in the new renderer; the same engine run natively
+  // does not), while the engine running its renderers in its own process
+  // works. On Windows the engine keeps its usual process model.
+  if (EngineProcess::UnderWine()) line->AppendSwitch(L"single-process");
+  // A blank first page, which the first browser takes over; without it the
+  // engine opens its new-tab page.
+  line->AppendArgument(L"about:blank");
   if (browser_handler_) browser_handler_->OnBeforeChildProcessLaunch(line.get());
 
   if (!engine_.Start(line, profile, kEngineStartTimeoutMs)) return false;
@@ -340,6 +348,7 @@ void Runtime::OnAttached(const Json& params) {
   std::string target = Str(info, "targetId");
   std::string type = Str(info, "type");
   bool waiting = Bool(params, "waitingForDebugger");
+  LOG(INFO) << "Engine page attached: " << type << " " << target << " " << Str(info, "url") << (waiting ? " (held)" : "");
   if (session.empty() || target.empty()) return;
   if (type != "page") {
     // Workers and the engine's own UI pages run on without us.

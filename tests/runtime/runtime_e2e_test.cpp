@@ -2,7 +2,9 @@
 // under Wine against pages of a loopback server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 
 #include "test_client.h"
 #include "test_server.h"
@@ -13,6 +15,29 @@ namespace {
 TestServer* g_server = nullptr;
 CefRefPtr<TestApp> g_app;
 std::wstring g_profile;
+
+std::string ReadWholeFile(const std::wstring& path) {
+  std::string out;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  char buffer[65536];
+  DWORD read = 0;
+  while (ReadFile(h, buffer, sizeof(buffer), &read, nullptr) && read > 0) out.append(buffer, read);
+  CloseHandle(h);
+  return out;
+}
+
+int ClosedPort() {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+  int len = sizeof(addr);
+  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+  closesocket(s);
+  return ntohs(addr.sin_port);
+}
 
 std::string Url(const std::string& path) {
   return "http://korvac.test:" + std::to_string(g_server->port()) + path;
@@ -59,7 +84,7 @@ TEST_F(RuntimeTest, EngineCommandLineCarriesTheClientsSwitches) {
   EXPECT_NE(line.find("--process-per-site"), std::string::npos) << line;
   EXPECT_NE(line.find("--host-resolver-rules="), std::string::npos) << line;
   EXPECT_NE(line.find("--lang=zh-CN"), std::string::npos) << line;
-  EXPECT_EQ(line.find("--single-process"), std::string::npos) << line;
+  EXPECT_NE(line.find("--user-data-dir="), std::string::npos) << line;
   EXPECT_TRUE(Record().HasEvent("context-initialized:ui") || g_app->context_initialized);
 }
 
@@ -80,6 +105,246 @@ TEST_F(RuntimeTest, BridgeIsDefinedBeforeThePagesFirstScriptInEveryFrame) {
   ASSERT_TRUE(WaitReport("srcdoc"));
   EXPECT_EQ(Record().LastReport("srcdoc"), "string|101");
   EXPECT_FALSE(Record().HasEvent("execute-off-renderer-thread"));
+}
+
+
+TEST_F(RuntimeTest, BridgePassesArgumentsAndResultsSynchronously) {
+  g_server->SetHtml("/args", R"(<script>
+    var r = [];
+    r.push(echo('text'), echo(42), echo(-7), add(2, 3, 4), describe('a', 1, 2.5, true, null, undefined, {}, [1]));
+    r.push(echo('中文'), typeof echo(1.5), echo() === undefined);
+    try { fail(); r.push('no-throw'); } catch (e) { r.push('threw:' + e.message); }
+    var desc = Object.getOwnPropertyDescriptor(window, 'say_yes');
+    r.push(desc.writable + '/' + desc.enumerable + '/' + desc.configurable);
+    var fixed = Object.getOwnPropertyDescriptor(window, 'fixed_marker');
+    r.push(fixed.writable);
+    window.cefBrowserVersion = null;
+    r.push(window.cefBrowserVersion === null);
+    report('args', r.join('|'));
+  </script>)");
+  ASSERT_TRUE(OpenBrowser(handler_, Url("/args")));
+  ASSERT_TRUE(WaitReport("args"));
+  EXPECT_EQ(Record().LastReport("args"),
+            "text|42|-7|9|string:a,int:1,double:2.500000,bool:true,null,undefined,object,array|中文|number|true|"
+            "threw:failed on purpose|true/true/true|false|true");
+}
+
+TEST_F(RuntimeTest, ProcessMessagesTravelBothWays) {
+  g_server->SetHtml("/messages", R"(<script>
+    function back(text) { report('func_back', text); }
+    send('closeBrowserNot'); send(); send('a', 'b');
+  </script>)");
+  CefRefPtr<CefBrowser> browser = OpenBrowser(handler_, Url("/messages"));
+  ASSERT_TRUE(browser);
+  ASSERT_TRUE(RunUntil([] { return Record().Reports("message").size() >= 3; }, 15000));
+  auto messages = Record().Reports("message");
+  EXPECT_EQ(messages[0], "msg_from_render:1:closeBrowserNot:renderer");
+  EXPECT_EQ(messages[1], "msg_from_render:0::renderer");
+  EXPECT_EQ(messages[2], "msg_from_render:0::renderer");
+  // Browser side to renderer side: the renderer runs the script in the page.
+  CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("func_back");
+  message->GetArgumentList()->SetString(0, "back");
+  message->GetArgumentList()->SetString(1, "from browser");
+  EXPECT_TRUE(browser->SendProcessMessage(PID_RENDERER, message));
+  ASSERT_TRUE(WaitReport("func_back"));
+  EXPECT_EQ(Record().LastReport("func_back"), "from browser");
+  EXPECT_FALSE(Record().HasEvent("renderer-message-off-thread"));
+  EXPECT_FALSE(Record().HasEvent("browser-message-off-thread"));
+}
+
+TEST_F(RuntimeTest, NavigationGivesTheNewDocumentItsOwnContext) {
+  g_server->SetHtml("/first", R"(<script>window.cefBrowserVersion = null;
+    report('first', String(window.cefBrowserVersion)); location.href = '/second';</script>)");
+  g_server->SetHtml("/second", R"(<script>report('second', typeof cefBrowserVersion + '|' + cefBrowserVersion())</script>)");
+  ASSERT_TRUE(OpenBrowser(handler_, Url("/first")));
+  ASSERT_TRUE(WaitReport("second"));
+  EXPECT_EQ(Record().LastReport("first"), "null");
+  EXPECT_EQ(Record().LastReport("second"), "function|101");
+}
+
+TEST_F(RuntimeTest, TitleChangesReachTheDisplayHandler) {
+  g_server->SetHtml("/title", R"(<html><head><title>first title</title></head><body><script>
+    setTimeout(function () { document.title = '第二个标题'; }, 300);</script></body></html>)");
+  CefRefPtr<CefBrowser> browser = OpenBrowser(handler_, Url("/title"));
+  ASSERT_TRUE(browser);
+  std::string key = "title:" + std::to_string(browser->GetIdentifier());
+  ASSERT_TRUE(RunUntil([&] { return Record().LastReport(key) == "第二个标题"; }, 15000));
+  auto titles = Record().Reports(key);
+  EXPECT_NE(std::find(titles.begin(), titles.end(), "first title"), titles.end());
+}
+
+TEST_F(RuntimeTest, FailedLoadReportsTheNetErrorAndLoadStringShowsTheErrorPage) {
+  // A port nothing listens on any more: the engine's connection is refused.
+  std::string dead = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/nothing";
+  CefRefPtr<CefBrowser> browser = OpenBrowser(handler_, dead);
+  ASSERT_TRUE(browser);
+  ASSERT_TRUE(WaitReport("load-error"));
+  EXPECT_EQ(Record().LastReport("load-error"), "-102|net::ERR_CONNECTION_REFUSED|" + dead);
+  ASSERT_TRUE(WaitReport("error-page"));
+  EXPECT_EQ(Record().LastReport("error-page"),
+            "Failed to load URL " + dead + " with error net::ERR_CONNECTION_REFUSED (-102).|" +
+                "data:text/html;charset=utf-8;base64," +
+                Record().LastReport("error-page").substr(Record().LastReport("error-page").find("base64,") + 7));
+  // The frame reports the failed address, not the carrier of the document.
+  EXPECT_EQ(browser->GetMainFrame()->GetURL().ToString(), dead);
+}
+
+TEST_F(RuntimeTest, CancelledLoadReportsAborted) {
+  g_server->SetHtml("/slow-start", R"(<script>report('started', '1'); window.stop();
+    location.href = '/never-answered'; setTimeout(function () { window.stop(); }, 50);</script>)");
+  handler_->show_error_page = false;
+  ASSERT_TRUE(OpenBrowser(handler_, Url("/slow-start")));
+  ASSERT_TRUE(WaitReport("started"));
+  RunUntil([] { return Record().HasReport("load-error"); }, 5000);
+  // Either the navigation was cut (ERR_ABORTED) or it completed with the
+  // server's 404 page, which is no load error; a wrong code is the fault.
+  for (auto& e : Record().Reports("load-error")) EXPECT_EQ(e.substr(0, 3), "-3|") << e;
+}
+
+TEST_F(RuntimeTest, PopupCancelledNeverRunsAndAcceptedOpensAtTheClientsSize) {
+  g_server->SetHtml("/opener", R"(<script>
+    window.open('/popup-cancel', 'cancelled', 'width=300,height=200');
+    setTimeout(function () { window.open('/popup-ok?x=1', 'accepted', 'width=300,height=200'); }, 500);
+  </script>)");
+  g_server->SetHtml("/popup-cancel", "<script>report('cancelled-ran', '1')</script>");
+  g_server->SetHtml("/popup-ok", "<script>report('accepted-ran', say_yes + '|' + innerWidth)</script>");
+  handler_->popup_width = 500;
+  handler_->popup_height = 400;
+  ASSERT_TRUE(OpenBrowser(handler_, Url("/opener")));
+  ASSERT_TRUE(WaitReport("accepted-ran"));
+  EXPECT_FALSE(Record().HasReport("cancelled-ran"));
+  EXPECT_EQ(g_server->Hits("/popup-cancel"), 0);
+  auto popups = Record().Reports("popup");
+  ASSERT_EQ(popups.size(), 2u);
+  EXPECT_EQ(popups[0], Url("/popup-cancel") + "|cancelled|5|script");
+  EXPECT_EQ(popups[1], Url("/popup-ok?x=1") + "|accepted|5|script");
+  ASSERT_EQ(handler_->browsers.size(), 2u);
+  CefRefPtr<CefBrowser> popup = handler_->browsers[1];
+  EXPECT_TRUE(popup->IsPopup());
+  RECT r;
+  GetWindowRect(popup->GetHost()->GetWindowHandle(), &r);
+  EXPECT_EQ(r.right - r.left, 500);
+  EXPECT_EQ(r.bottom - r.top, 400);
+  EXPECT_EQ(r.left, 40);
+  EXPECT_EQ(r.top, 30);
+  wchar_t cls[64] = {};
+  GetClassNameW(popup->GetHost()->GetWindowHandle(), cls, 64);
+  EXPECT_STREQ(cls, L"CefBrowserWindow");
+}
+
+TEST_F(RuntimeTest, DownloadIsSavedToTheChosenPath) {
+  TestServer::Page file;
+  file.content_type = "application/octet-stream";
+  file.body = std::string(200000, 'k') + "end";
+  file.extra_headers = "Content-Disposition: attachment; filename=\"report.bin\"\r\n";
+  g_server->Set("/file.bin", file);
+  g_server->SetHtml("/download", "<a id=a href='/file.bin'>get</a><script>document.getElementById('a').click()</script>");
+  handler_->download_path = g_profile + L"\\saved-report.bin";
+  ASSERT_TRUE(OpenBrowser(handler_, Url("/download")));
+  ASSERT_TRUE(WaitReport("download-complete", 20000));
+  EXPECT_EQ(Record().LastReport("download-begin"), "report.bin|" + Url("/file.bin"));
+  std::string saved = ReadWholeFile(handler_->download_path);
+  EXPECT_EQ(saved.size(), file.body.size());
+  EXPECT_EQ(saved, file.body);
+  EXPECT_NE(Record().LastReport("download-complete").find("|main|doc"), std::string::npos);
+}
+
+TEST_F(RuntimeTest, WindowIsPaintedFromThePageAndFollowsItsSize) {
+  g_server->SetHtml("/red", R"(<style>html,body{margin:0;background:#ff0000}</style><script>
+    report('size', innerWidth + 'x' + innerHeight);
+    addEventListener('resize', function () { report('resized', innerWidth + 'x' + innerHeight); });</script>)");
+  CefRefPtr<CefBrowser> browser = OpenBrowser(handler_, Url("/red"), 640, 480);
+  ASSERT_TRUE(browser);
+  HWND hwnd = browser->GetHost()->GetWindowHandle();
+  RECT client;
+  GetClientRect(hwnd, &client);
+  ASSERT_TRUE(WaitReport("size"));
+  EXPECT_EQ(Record().LastReport("size"), std::to_string(client.right) + "x" + std::to_string(client.bottom));
+  auto red_at = [hwnd](int x, int y) {
+    HDC dc = GetDC(hwnd);
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(hwnd, dc);
+    return GetRValue(c) > 200 && GetGValue(c) < 60 && GetBValue(c) < 60;
+  };
+  EXPECT_TRUE(RunUntil([&] { return red_at(20, 20) && red_at(client.right - 5, client.bottom - 5); }, 10000));
+  SetWindowPos(hwnd, nullptr, 0, 0, 900, 700, SWP_NOMOVE | SWP_NOZORDER);
+  GetClientRect(hwnd, &client);
+  ASSERT_TRUE(RunUntil([&] {
+    return Record().LastReport("resized") == std::to_string(client.right) + "x" + std::to_string(client.bottom);
+  }, 10000));
+  EXPECT_TRUE(RunUntil([&] { return red_at(client.right - 5, client.bottom - 5); }, 10000));
+}
+
+TEST_F(RuntimeTest, ClickAndTypedTextReachAFormField) {
+  g_server->SetHtml("/form", R"(<style>body{margin:0}input{position:absolute;left:10px;top:10px;width:300px;height:30px}
+    #b{position:absolute;left:10px;top:60px;width:300px;height:30px}</style>
+    <form onsubmit="report('submit', document.getElementById('f').value + '|' + document.getElementById('g').value); return false">
+    <input id=f><input id=g style="top:100px"></form><div id=b></div>
+    <script>document.getElementById('b').addEventListener('click', function (e) { report('click', e.clientX + ',' + e.clientY); });
+    document.getElementById('f').addEventListener('focus', function () { report('focus', 'f'); });
+    report('ready', '1');</script>)");
+  CefRefPtr<CefBrowser> browser = OpenBrowser(handler_, Url("/form"));
+  ASSERT_TRUE(browser);
+  ASSERT_TRUE(WaitReport("ready"));
+  HWND hwnd = browser->GetHost()->GetWindowHandle();
+  // Wait until the page has been painted once, so input lands on a laid-out page.
+  RunUntil([] { return false; }, 500);
+  SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 75));
+  SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(50, 75));
+  ASSERT_TRUE(WaitReport("click"));
+  EXPECT_EQ(Record().LastReport("click"), "50,75");
+  SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 25));
+  SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(50, 25));
+  ASSERT_TRUE(WaitReport("focus"));
+  for (wchar_t c : std::wstring(L"ab中文")) SendMessageW(hwnd, WM_CHAR, c, 1);
+  SendMessageW(hwnd, WM_KEYDOWN, VK_TAB, 1);
+  SendMessageW(hwnd, WM_CHAR, L'\t', 1);
+  SendMessageW(hwnd, WM_KEYUP, VK_TAB, 1);
+  SendMessageW(hwnd, WM_CHAR, L'z', 1);
+  SendMessageW(hwnd, WM_KEYDOWN, VK_RETURN, 1);
+  SendMessageW(hwnd, WM_CHAR, L'\r', 1);
+  SendMessageW(hwnd, WM_KEYUP, VK_RETURN, 1);
+  ASSERT_TRUE(WaitReport("submit"));
+  EXPECT_EQ(Record().LastReport("submit"), "ab中文|z");
+}
+
+TEST_F(RuntimeTest, UserClosingTheWindowClosesThatBrowserInOrder) {
+  g_server->SetHtml("/plain", "<p>plain</p>");
+  CefRefPtr<CefBrowser> first = OpenBrowser(handler_, Url("/plain"));
+  CefRefPtr<CefBrowser> second = OpenBrowser(handler_, Url("/plain"));
+  ASSERT_TRUE(first && second);
+  int id = first->GetIdentifier();
+  PostMessageW(first->GetHost()->GetWindowHandle(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(RunUntil([&] { return handler_->browsers.size() == 1; }, 10000));
+  EXPECT_TRUE(handler_->browsers[0]->IsSame(second));
+  auto events = Record().Events();
+  auto pos = [&](const std::string& e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
+  EXPECT_LT(pos("after-created:" + std::to_string(id)), pos("do-close:" + std::to_string(id)));
+  EXPECT_LT(pos("do-close:" + std::to_string(id)), pos("before-close:" + std::to_string(id)));
+  EXPECT_LT(pos("before-close:" + std::to_string(id)), static_cast<long>(events.size()));
+}
+
+TEST_F(RuntimeTest, ExecuteJavaScriptRunsInTheFrame) {
+  g_server->SetHtml("/exec", "<script>report('loaded', '1')</script>");
+  CefRefPtr<CefBrowser> browser = OpenBrowser(handler_, Url("/exec"));
+  ASSERT_TRUE(browser);
+  ASSERT_TRUE(WaitReport("loaded"));
+  browser->GetMainFrame()->ExecuteJavaScript("report('exec', location.pathname + '|' + say_yes)", "", 0);
+  ASSERT_TRUE(WaitReport("exec"));
+  EXPECT_EQ(Record().LastReport("exec"), "/exec|say yes");
+}
+
+TEST_F(RuntimeTest, LoadStringReplacesTheFramesDocument) {
+  g_server->SetHtml("/before", "<script>report('before', '1')</script>");
+  CefRefPtr<CefBrowser> browser = OpenBrowser(handler_, Url("/before"));
+  ASSERT_TRUE(browser);
+  ASSERT_TRUE(WaitReport("before"));
+  browser->GetMainFrame()->LoadString("<p id=p>本地内容</p><script>report('loaded-string', "
+                                      "document.getElementById('p').textContent + '|' + say_yes)</script>",
+                                      "http://korvac.test/shown-address");
+  ASSERT_TRUE(WaitReport("loaded-string"));
+  EXPECT_EQ(Record().LastReport("loaded-string"), "本地内容|say yes");
+  EXPECT_TRUE(RunUntil([&] { return browser->GetMainFrame()->GetURL() == "http://korvac.test/shown-address"; }, 5000));
 }
 
 }  // namespace
