@@ -447,13 +447,17 @@ TEST_F(InstallerE2E, BrowserEmulationWhenBothKeysExist) {
       EXPECT_EQ(Install(installer_, "silence", install_.c_str()), 0);
       const auto value = ReadValue(kBrowserEmulationKeyPath, "Korvac.exe");
       EXPECT_EQ(value.has_value(), c.value.has_value());
-      if (value && c.value) EXPECT_EQ(*value, *c.value);
+      if (value && c.value) {
+        EXPECT_EQ(*value, *c.value);
+      }
     }
   }
   // Put back as found.
   const auto restored = ReadValue(kInternetExplorerKeyPath, "Version");
   EXPECT_EQ(restored.has_value(), original.has_value());
-  if (restored && original) EXPECT_EQ(*restored, *original);
+  if (restored && original) {
+    EXPECT_EQ(*restored, *original);
+  }
 }
 
 TEST_F(InstallerE2E, SecondInstallationOverTheFirst) {
@@ -473,7 +477,9 @@ TEST_F(InstallerE2E, SecondInstallationOverTheFirst) {
   const auto client = ReadFile(install_ + "Korvac.exe");
   ASSERT_TRUE(client.has_value());
   for (const PayloadFile& file : ShippedPayload()) {
-    if (file.name == "Korvac.exe") EXPECT_TRUE(client == ReadFile(file.source));
+    if (file.name == "Korvac.exe") {
+      EXPECT_TRUE(client == ReadFile(file.source));
+    }
   }
   EXPECT_EQ(ReadFile(install_ + "mine.txt"), "not in the archive");
   EXPECT_EQ(ReadFile(install_ + "update\\upgrade.ini"), "[update]\nchannel=7\n");
