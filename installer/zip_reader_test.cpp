@@ -225,6 +225,40 @@ TEST_F(ZipReaderTest, TruncatedArchivesAreRefused) {
   EXPECT_EQ(reader.OpenCurrentEntry(), ZipReader::kBadArchive);
 }
 
+TEST_F(ZipReaderTest, SpoiltBytesNeverCrashOrOverflow) {
+  TestZip zip;
+  zip.AddFolder("locales/");
+  zip.AddFile("locales/en-US.pak", Compressible(30000));
+  zip.AddFile("noise.bin", Noise(3000, 5));
+  zip.AddFile("stored.txt", "stored text", 0);
+  const std::string whole = zip.Build();
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes = whole;
+    for (int flips = 1 + next() % 4; flips > 0; --flips) {
+      bytes[next() % bytes.size()] = static_cast<char>(next() >> 24);
+    }
+    ZipReader reader;
+    if (reader.Open(WriteBytes(bytes).c_str()) != ZipReader::kOk) continue;
+    for (int m = reader.GoToFirstEntry(); m == ZipReader::kOk; m = reader.GoToNextEntry()) {
+      uint32_t declared = 0;
+      if (reader.GetCurrentEntryInfo(nullptr, nullptr, &declared) != ZipReader::kOk) continue;
+      if (reader.OpenCurrentEntry() != ZipReader::kOk || declared > (1u << 20)) continue;
+      // Reads never go past the declared size, whatever the data says.
+      std::string buffer(declared + 1, '\0');
+      uint32_t offset = 0;
+      int read = 0;
+      do {
+        read = reader.ReadCurrentEntry(&buffer[0] + offset, declared - offset);
+        if (read > 0) offset += read;
+        ASSERT_LE(offset, declared) << round;
+      } while (read > 0);
+      reader.CloseCurrentEntry();
+    }
+  }
+}
+
 TEST_F(ZipReaderTest, MissingFileAndErrorTexts) {
   ZipReader reader;
   EXPECT_EQ(reader.Open((folder_.path() + "missing.zip").c_str()), ZipReader::kIoError);
