@@ -39,9 +39,8 @@ class ClientBridgeTest : public ::testing::Test {
   // Waits until count reports start with prefix; returns the last of them.
   std::string WaitForNth(const std::string& prefix, size_t count) {
     std::string last;
-    server_.WaitForReport(
-        [&](const std::string&) {
-          const std::vector<std::string> reports = server_.Reports();
+    server_.WaitForReports(
+        [&](const std::vector<std::string>& reports) {
           if (CountStartingWith(reports, prefix) < count) return false;
           for (const std::string& r : reports) {
             if (StartsWith(r, prefix)) last = r;
@@ -110,8 +109,10 @@ TEST_F(ClientBridgeTest, OnlyTheExactCloseBrowserTextClosesEveryWindow) {
   ASSERT_TRUE(server_.WaitForReportStartingWith("main|", 60s));
 
   // A second window of the client, so "every window" means more than one.
-  EXPECT_EQ(Eval("window.open('/popup.html?width=400&height=300') ? 'opened' : 'blocked'"),
-            "ok:opened");
+  const std::vector<HWND> main_window = run.WaitForWindows(1, 10s);
+  ASSERT_EQ(main_window.size(), 1u);
+  EXPECT_EQ(Eval("armPopup('/popup.html?width=400&height=300')"), "ok:armed");
+  ClickAt(main_window[0], 40, 40);
   ASSERT_EQ(run.WaitForWindows(2, 30s).size(), 2u);
 
   // Near misses do nothing: other letter case, blanks, no or two arguments,
@@ -128,7 +129,8 @@ TEST_F(ClientBridgeTest, OnlyTheExactCloseBrowserTextClosesEveryWindow) {
 
   // The exact text closes the popup and the main window; the client exits 0.
   Eval("cefBrowserCallback('closeBrowser'); 'sent'");
-  EXPECT_EQ(run.WaitForExit(60s), std::optional<DWORD>(0));
+  EXPECT_EQ(run.WaitForExit(60s), std::optional<DWORD>(0))
+      << run.Windows().size() << " windows left";
 }
 
 }  // namespace

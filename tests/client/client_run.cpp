@@ -84,6 +84,13 @@ std::vector<HWND> BrowserWindowsOf(DWORD process_id) {
   return search.windows;
 }
 
+void ClickAt(HWND window, int x, int y) {
+  const LPARAM point = MAKELPARAM(x, y);
+  PostMessageW(window, WM_MOUSEMOVE, 0, point);
+  PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, point);
+  PostMessageW(window, WM_LBUTTONUP, 0, point);
+}
+
 ClientRun::ClientRun(const std::wstring& name) {
   folder_ = BinFolder() + L"client-e2e\\" + name + L"\\";
   RemoveTree(folder_);

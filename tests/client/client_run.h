@@ -21,6 +21,9 @@ std::vector<DWORD> ClientProcessesIn(const std::wstring& folder);
 // Visible browser windows ("CefBrowserWindow") of a process.
 std::vector<HWND> BrowserWindowsOf(DWORD process_id);
 
+// A left click at a point of the window's client area, as the user makes it.
+void ClickAt(HWND window, int x, int y);
+
 // A private copy of the client (Korvac.exe and the runtime's DLLs) in a fresh
 // folder, and the one client process the test starts from it. The process is
 // closed like a user would (WM_CLOSE to its windows) when the object goes;

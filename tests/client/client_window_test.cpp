@@ -38,16 +38,17 @@ class ClientWindowTest : public ::testing::Test {
     return server_.Eval(script, 30s).value_or("timeout");
   }
 
-  // Opens a popup from the page and returns the one new browser window, or
-  // nullptr when none came.
-  HWND OpenPopup(ClientRun& run, const std::string& url) {
+  // Opens a popup from the page, by a click as the user makes it, and
+  // returns the one new browser window, or nullptr when none came.
+  HWND OpenPopup(ClientRun& run, HWND opener, const std::string& url) {
     const std::vector<HWND> before = run.Windows();
-    const std::string opened = Eval("window.open('" + url + "') ? 'opened' : 'null'");
-    if (opened != "ok:opened") ADD_FAILURE() << url << ": " << opened;
+    EXPECT_EQ(Eval("armPopup('" + url + "')"), "ok:armed");
+    ClickAt(opener, 40, 40);
     const std::vector<HWND> after = run.WaitForWindows(before.size() + 1, 30s);
     for (HWND window : after) {
       if (std::find(before.begin(), before.end(), window) == before.end()) return window;
     }
+    ADD_FAILURE() << "no window for " << url;
     return nullptr;
   }
 
@@ -73,7 +74,10 @@ TEST_F(ClientWindowTest, PopupsOpenInTheDefaultBrowserOrSizedFromTheirAddress) {
   // The marker after "?": the address cut before the marker goes, maximised,
   // to the default web browser; no client window opens and the page is never
   // requested.
-  EXPECT_EQ(Eval("String(window.open('/popup.html?id=5&is_korvac=0&x=1'))"), "ok:null");
+  EXPECT_EQ(Eval("armPopup('/popup.html?id=5&is_korvac=0&x=1')"), "ok:armed");
+  ClickAt(main_window, 40, 40);
+  EXPECT_TRUE(
+      server_.WaitForReportStartingWith("popup-click|/popup.html?id=5&is_korvac=0&x=1|", 30s));
   const std::vector<std::string> handed = browser.WaitForRecords(1, 30s);
   ASSERT_EQ(handed.size(), 1u);
   const std::string expected_tail = "\"http://korvaria.halvorn.cn/popup.html?id=5&\"";
@@ -89,7 +93,7 @@ TEST_F(ClientWindowTest, PopupsOpenInTheDefaultBrowserOrSizedFromTheirAddress) {
   }
 
   // The marker before "?" is part of the path: a client window opens.
-  HWND path_marker = OpenPopup(run, "/is_korvac=0/popup.html?id=5");
+  HWND path_marker = OpenPopup(run, main_window, "/is_korvac=0/popup.html?id=5");
   ASSERT_NE(path_marker, nullptr);
   EXPECT_TRUE(
       server_.WaitForReportStartingWith("popup|http://korvaria.halvorn.cn/is_korvac=0/", 30s));
@@ -107,7 +111,7 @@ TEST_F(ClientWindowTest, PopupsOpenInTheDefaultBrowserOrSizedFromTheirAddress) {
   };
   for (const Sized& s : sized) {
     SCOPED_TRACE(s.url);
-    HWND popup = OpenPopup(run, s.url);
+    HWND popup = OpenPopup(run, main_window, s.url);
     ASSERT_NE(popup, nullptr);
     const RECT opener = RectOf(main_window);
     const RECT rect = RectOf(popup);
@@ -120,7 +124,7 @@ TEST_F(ClientWindowTest, PopupsOpenInTheDefaultBrowserOrSizedFromTheirAddress) {
 
   // Without a usable size the runtime's own placement stays: the same size
   // as a popup whose address names none.
-  HWND plain = OpenPopup(run, "/popup.html?plain");
+  HWND plain = OpenPopup(run, main_window, "/popup.html?plain");
   ASSERT_NE(plain, nullptr);
   const RECT reference = RectOf(plain);
   ClosePopup(run, plain);
@@ -129,7 +133,7 @@ TEST_F(ClientWindowTest, PopupsOpenInTheDefaultBrowserOrSizedFromTheirAddress) {
        {"/popup.html?width=800", "/popup.html?width=0&height=600", "/popup.html?width=&height=600",
         "/popup.html?width=99999999999&height=600"}) {
     SCOPED_TRACE(url);
-    HWND popup = OpenPopup(run, url);
+    HWND popup = OpenPopup(run, main_window, url);
     ASSERT_NE(popup, nullptr);
     const RECT rect = RectOf(popup);
     EXPECT_EQ(rect.right - rect.left, reference.right - reference.left);

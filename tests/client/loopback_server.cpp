@@ -85,6 +85,17 @@ bool ReadRequest(SOCKET client, Request* request) {
   return true;
 }
 
+// True when the peer has closed its side: readable with nothing to read.
+bool PeerClosed(SOCKET client) {
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(client, &readable);
+  timeval now{0, 0};
+  if (select(0, &readable, nullptr, nullptr, &now) != 1) return false;
+  char byte = 0;
+  return recv(client, &byte, 1, MSG_PEEK) <= 0;
+}
+
 }  // namespace
 
 LoopbackServer::LoopbackServer() {
@@ -149,6 +160,14 @@ std::optional<std::string> LoopbackServer::WaitForReport(
     return stopping_;
   });
   return found;
+}
+
+bool LoopbackServer::WaitForReports(
+    const std::function<bool(const std::vector<std::string>&)>& test,
+    std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return test(reports_) || stopping_; }) &&
+         !stopping_;
 }
 
 std::optional<std::string> LoopbackServer::WaitForReportStartingWith(
@@ -217,7 +236,7 @@ void LoopbackServer::Serve(SOCKET client) {
              sizeof(timeout_ms));
   Request request;
   if (ReadRequest(client, &request)) {
-    const std::string response = Respond(request);
+    const std::string response = Respond(client, request);
     size_t sent = 0;
     while (sent < response.size()) {
       const int n =
@@ -230,7 +249,7 @@ void LoopbackServer::Serve(SOCKET client) {
   closesocket(client);
 }
 
-std::string LoopbackServer::Respond(const Request& request) {
+std::string LoopbackServer::Respond(SOCKET client, const Request& request) {
   std::unique_lock<std::mutex> lock(mutex_);
   requests_.push_back(request);
   changed_.notify_all();
@@ -246,7 +265,14 @@ std::string LoopbackServer::Respond(const Request& request) {
     return HttpResponse(204, "", "");
   }
   if (request.path == "/command") {
-    changed_.wait_for(lock, kCommandPoll, [&] { return !commands_.empty() || stopping_; });
+    // A page that went away (reload, navigation) leaves its poll behind; a
+    // command handed to it would be lost, so watch the connection while
+    // waiting.
+    const auto deadline = std::chrono::steady_clock::now() + kCommandPoll;
+    while (commands_.empty() && !stopping_ && std::chrono::steady_clock::now() < deadline) {
+      changed_.wait_for(lock, std::chrono::milliseconds(50));
+      if (PeerClosed(client)) return std::string();
+    }
     if (commands_.empty()) return HttpResponse(204, "", "");
     const auto command = commands_.front();
     commands_.pop_front();

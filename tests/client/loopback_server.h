@@ -28,7 +28,8 @@ struct Request {
 // It serves the pages the test sets (unknown paths get the fallback page),
 // collects what the pages report by POST /report, and hands scripts to a
 // page that polls GET /command, so a test can drive the page step by step.
-// Every wait is bounded.
+// Every wait is bounded. The tests given to the Wait functions run under the
+// server's lock: they must not call back into the server.
 class LoopbackServer {
  public:
   LoopbackServer();
@@ -49,6 +50,9 @@ class LoopbackServer {
   // Waits for the first report (from any time) that satisfies the test.
   std::optional<std::string> WaitForReport(const std::function<bool(const std::string&)>& test,
                                            std::chrono::milliseconds timeout);
+  // Waits until the reports so far, as a whole, satisfy the test.
+  bool WaitForReports(const std::function<bool(const std::vector<std::string>&)>& test,
+                      std::chrono::milliseconds timeout);
   std::optional<std::string> WaitForReportStartingWith(const std::string& prefix,
                                                        std::chrono::milliseconds timeout);
 
@@ -63,7 +67,7 @@ class LoopbackServer {
  private:
   void AcceptLoop();
   void Serve(SOCKET client);
-  std::string Respond(const Request& request);
+  std::string Respond(SOCKET client, const Request& request);
 
   SOCKET listener_ = INVALID_SOCKET;
   int port_ = 0;

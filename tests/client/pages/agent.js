@@ -30,6 +30,25 @@
     ].join('|');
   };
 
+  // Popups need a user gesture: the test arms this button with an address
+  // and clicks it through the client's window.
+  window.armPopup = function (url) {
+    var button = document.getElementById('popup-button');
+    if (!button) {
+      button = document.createElement('button');
+      button.id = 'popup-button';
+      button.style.cssText = 'position:fixed;left:0;top:0;width:240px;height:120px;z-index:99999';
+      button.onclick = function () {
+        var opened = window.open(button.getAttribute('data-url'));
+        report('popup-click|' + button.getAttribute('data-url') + '|' + (opened ? 'opened' : 'null'));
+      };
+      document.body.appendChild(button);
+    }
+    button.setAttribute('data-url', url);
+    button.textContent = url;
+    return 'armed';
+  };
+
   window.startAgent = function () {
     function poll() {
       var request = new XMLHttpRequest();
