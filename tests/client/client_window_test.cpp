@@ -1,5 +1,5 @@
 // Windows of the client: popups, their hand-off to the default web browser,
-// their size and place, and the page shown for a failed load.
+// their size and place, and the main window.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -168,41 +168,6 @@ TEST_F(ClientWindowTest, MainWindowOpensAtItsSizeWithThePageTitle) {
     std::this_thread::sleep_for(100ms);
   }
   EXPECT_STREQ(title, L"中文标题");
-  EXPECT_EQ(run.CloseAndWait(30s), std::optional<DWORD>(0));
-}
-
-TEST_F(ClientWindowTest, FailedLoadShowsTheEscapedErrorPage) {
-  server_.SetPage("/", PageFile("error-probe.html"));
-  ClientRun run(L"error-page");
-  ASSERT_TRUE(run.Start(L"ignore-update " + HostRule(server_.port())));
-  ASSERT_TRUE(server_.WaitForReportStartingWith("probe-ready", 60s));
-
-  // An unreachable address: nothing listens on port 1 of the loopback. Its
-  // query holds an entity that would turn into markup if the address were
-  // not escaped.
-  EXPECT_EQ(Eval("probeError('http://127.0.0.1:1/x?a=1&lt;b>2')"), "ok:probing");
-  std::optional<std::string> shown = server_.WaitForReportStartingWith("probe|", 60s);
-  ASSERT_TRUE(shown);
-  EXPECT_EQ(*shown,
-            "probe|html=<h2>Failed to load URL http://127.0.0.1:1/x?a=1&amp;lt;b%3E2 with error "
-            "net::ERR_CONNECTION_REFUSED (-102).</h2>"
-            "|text=Failed to load URL http://127.0.0.1:1/x?a=1&lt;b%3E2 with error "
-            "net::ERR_CONNECTION_REFUSED (-102).");
-
-  // A server that answers nothing, on the page's own origin.
-  server_.SetDropped("/dropped");
-  EXPECT_EQ(Eval("document.body.innerHTML = ''; probeError('/dropped?q=&amp;')"), "ok:probing");
-  shown = server_.WaitForReport(
-      [](const std::string& r) {
-        return r.rfind("probe|", 0) == 0 && r.find("dropped") != std::string::npos;
-      },
-      60s);
-  ASSERT_TRUE(shown);
-  const std::string url = "http://korvaria.halvorn.cn/dropped?q=";
-  EXPECT_EQ(*shown, "probe|html=<h2>Failed to load URL " + url +
-                        "&amp;amp; with error net::ERR_EMPTY_RESPONSE (-324).</h2>|text=Failed to "
-                        "load URL " +
-                        url + "&amp; with error net::ERR_EMPTY_RESPONSE (-324).");
   EXPECT_EQ(run.CloseAndWait(30s), std::optional<DWORD>(0));
 }
 

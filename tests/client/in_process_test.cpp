@@ -1,13 +1,18 @@
-// "func_back" reaches the page: a test program runs the client's application
-// object and handler over the runtime, opens a test page, and sends the
-// message from the browser side with SendProcessMessage(PID_RENDERER, ...),
-// as a future component of the product would. The same run reads back the
-// window's icons, which only this process can.
+// The client's application object and handler, run over the runtime by a
+// test program that can reach into the browser side:
+// - "func_back" sent with SendProcessMessage(PID_RENDERER, ...), as a future
+//   component of the product would, reaches the page;
+// - the window's icons, which Wine lets only this process read back;
+// - the error page of a failed load, read through ExecuteJavaScript (the
+//   page is a document of its own origin that the front end cannot reach).
+#include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -40,6 +45,32 @@ class RecordingHandle : public cefHandle {
     big_icon_ = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, ICON_BIG, 0));
     small_icon_ = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, ICON_SMALL, 0));
   }
+  // Texts the pages sent with cefBrowserCallback, then the client's own
+  // handling of them.
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId source_process,
+                                CefRefPtr<CefProcessMessage> message) override {
+    if (message->GetName() == CefString("msg_from_render") &&
+        message->GetArgumentList()->GetSize() > 0) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      callbacks_.push_back(message->GetArgumentList()->GetString(0).ToString());
+    }
+    return cefHandle::OnProcessMessageReceived(browser, source_process, message);
+  }
+  std::optional<std::string> WaitForCallback(const std::string& prefix,
+                                             std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const std::string& text : callbacks_) {
+          if (text.rfind(prefix, 0) == 0) return text;
+        }
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+
   CefRefPtr<CefBrowser> first() const { return first_; }
   HICON big_icon() const { return big_icon_; }
   HICON small_icon() const { return small_icon_; }
@@ -48,6 +79,8 @@ class RecordingHandle : public cefHandle {
   CefRefPtr<CefBrowser> first_;
   HICON big_icon_ = nullptr;
   HICON small_icon_ = nullptr;
+  std::mutex mutex_;
+  std::vector<std::string> callbacks_;
 };
 
 // The client's application object, opening the test page instead of the
@@ -95,11 +128,49 @@ void SendToRenderer(CefRefPtr<RecordingHandle> handler, const std::string& name,
               }));
 }
 
-TEST(FuncBackTest, ReachesTheMainFrameWithItsArgumentsAsStrings) {
+// A loopback port where nothing listens.
+int UnusedPort() {
+  SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  int length = sizeof(address);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  closesocket(probe);
+  return ntohs(address.sin_port);
+}
+
+void RunOnUi(std::function<void()> run) { CefPostTask(TID_UI, new FunctionTask(std::move(run))); }
+
+// Loads the address into the main frame and returns what the frame shows
+// once the error page is in: its body markup and text, as the
+// frame's own script reads them and hands them over through the bridge.
+std::string ShownAfterFailure(CefRefPtr<RecordingHandle> handler, const std::string& address,
+                              const std::string& tag) {
+  RunOnUi([handler, address] { handler->first()->GetMainFrame()->LoadURL(address); });
+  const std::string script =
+      "(function () { var b = document.body; if (!b || b.textContent.indexOf('Failed') < 0) return;"
+      "cefBrowserCallback('" +
+      tag +
+      "|html=' + b.innerHTML +"
+      "'|text=' + b.textContent); })();";
+  for (int attempt = 0; attempt < 60; ++attempt) {
+    RunOnUi([handler, script] {
+      CefRefPtr<CefFrame> frame = handler->first()->GetMainFrame();
+      if (frame) frame->ExecuteJavaScript(script, frame->GetURL(), 0);
+    });
+    if (const auto shown = handler->WaitForCallback(tag + "|", 1s)) return *shown;
+  }
+  return "nothing shown";
+}
+
+TEST(ClientInProcessTest, FuncBackIconsAndErrorPage) {
   LoopbackServer server;
   server.SetPage("/", PageFile("func-back.html"));
   server.SetPage("/func-back-frame.html", PageFile("func-back-frame.html"));
   server.SetPage("/agent.js", PageFile("agent.js"), "text/javascript");
+  server.SetDropped("/dropped");
 
   const std::wstring cache = BinFolder() + L"func-back-cache";
   RemoveTree(cache);
@@ -161,6 +232,28 @@ TEST(FuncBackTest, ReachesTheMainFrameWithItsArgumentsAsStrings) {
       for (const std::string& r : reports) {
         if (r.find("injected") == 0) failures.push_back("an argument ran as code");
       }
+
+      // A failed load shows the error page, the address and the error text
+      // escaped as HTML. Nothing listens on the port; the query holds an
+      // entity that would turn into markup if the address were not escaped.
+      const std::string closed = "127.0.0.1:" + std::to_string(UnusedPort());
+      const std::string refused =
+          ShownAfterFailure(handler, "http://" + closed + "/x?a=1&lt;b>2", "refused");
+      const std::string refused_expected =
+          "refused|html=<h2>Failed to load URL http://" + closed +
+          "/x?a=1&amp;lt;b%3E2 with error net::ERR_CONNECTION_REFUSED (-102).</h2>"
+          "|text=Failed to load URL http://" +
+          closed + "/x?a=1&lt;b%3E2 with error net::ERR_CONNECTION_REFUSED (-102).";
+      if (refused != refused_expected) failures.push_back("error page: " + refused);
+      // A server that closes without answering.
+      const std::string dropped_url =
+          "http://127.0.0.1:" + std::to_string(server.port()) + "/dropped?q=&amp;";
+      const std::string dropped = ShownAfterFailure(handler, dropped_url, "dropped");
+      const std::string dropped_expected =
+          "dropped|html=<h2>Failed to load URL " + dropped_url.substr(0, dropped_url.size() - 5) +
+          "&amp;amp; with error net::ERR_EMPTY_RESPONSE (-324).</h2>|text=Failed to load URL " +
+          dropped_url + " with error net::ERR_EMPTY_RESPONSE (-324).";
+      if (dropped != dropped_expected) failures.push_back("error page: " + dropped);
     }
     handler->CloseEveryBrowser(true);  // from this thread: moves itself to the UI thread
     // Should no browser have opened, nothing would end the loop.
