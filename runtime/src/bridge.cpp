@@ -153,7 +153,12 @@ void Bridge::OnRequestPaused(CefRefPtr<BrowserImpl> browser, const Json& params,
   const Json& request = Field(params, "request");
   std::string url = Str(request, "url");
   std::string frame_id = Str(params, "frameId");
-  if (url.find(kPathMarker + token_) == std::string::npos || Str(request, "method") != "POST") {
+  if (url.find(kPathMarker + token_) == std::string::npos) {
+    // Not ours: requests of a discarded popup stay unanswered, any other goes on.
+    Runtime::Get()->devtools().Send("Fetch.continueRequest", {{"requestId", request_id}}, session);
+    return;
+  }
+  if (Str(request, "method") != "POST") {
     Fulfill(session, request_id, 404, "{}");
     return;
   }

@@ -41,7 +41,8 @@ void BrowserImpl::AttachTarget(const std::string& target_id, const std::string& 
     if (!frames_.count(target_id))
       frames_[target_id] = new FrameImpl(this, target_id, next_frame_identifier_++, true);
   }
-  LOG(INFO) << "Browser " << id_ << " attached to page " << target_id << (resume ? " (resuming)" : "") << " for " << url;
+  LOG(INFO) << "Browser " << id_ << " attached to page " << target_id
+            << (resume ? " (resuming)" : "") << " for " << url;
   Runtime* runtime = Runtime::Get();
   Bridge& bridge = runtime->bridge();
   // In order on one session, so the bootstrap is in place before the page
@@ -57,8 +58,26 @@ void BrowserImpl::AttachTarget(const std::string& target_id, const std::string& 
   SendCommand("Emulation.setFocusEmulationEnabled", {{"enabled", true}});
   ApplyViewport();
   SendCommand("Page.startScreencast", {{"format", "jpeg"}, {"quality", 85}, {"everyNthFrame", 1}});
-  if (resume) SendCommand("Runtime.runIfWaitingForDebugger", Json::object());
-  if (!url.empty()) SendCommand("Page.navigate", {{"url", url}});
+  // The held page reaches its renderer only once it runs, and the engine
+  // answers a navigation by itself: so the page is let go, and navigated,
+  // only after the engine has confirmed the set-up above.
+  CefRefPtr<BrowserImpl> self(this);
+  std::string session = session_id;
+  auto navigate = [self, url, session]() {
+    if (!url.empty()) self->SendCommand("Page.navigate", {{"url", url}});
+  };
+  runtime->devtools().Send("Runtime.evaluate", {{"expression", "0"}}, session,
+                           [self, resume, navigate, session](const Json&, const Json&) {
+                             if (!resume) {
+                               navigate();
+                               return;
+                             }
+                             Runtime* r = Runtime::Get();
+                             if (!r) return;
+                             r->devtools().Send(
+                                 "Runtime.runIfWaitingForDebugger", Json::object(), session,
+                                 [navigate](const Json&, const Json&) { navigate(); });
+                           });
 }
 
 std::string BrowserImpl::session() {
@@ -75,11 +94,10 @@ void BrowserImpl::SendCommand(const std::string& method, const Json& params) {
   Runtime* runtime = Runtime::Get();
   std::string s = session();
   if (!runtime || s.empty() || !runtime->engine_alive()) return;
-  char skip[512] = {};
-  if (GetEnvironmentVariableA("KORVAC_SKIP", skip, sizeof(skip)) && strstr(skip, method.c_str())) return;
   int id = id_;
   runtime->devtools().Send(method, params, s, [id, method](const Json&, const Json& error) {
-    if (!error.is_null()) LOG(WARNING) << "Browser " << id << ": " << method << " failed: " << error.dump();
+    if (!error.is_null())
+      LOG(WARNING) << "Browser " << id << ": " << method << " failed: " << error.dump();
   });
 }
 

@@ -125,6 +125,13 @@ void BrowserWindow::Key(const char* type, WPARAM vk, LPARAM lp) {
   if (const KeyName* k = FindKey(vk)) {
     p["key"] = k->key;
     p["code"] = k->code;
+    // Enter carries its character with the key-down, which is what submits
+    // a form; its WM_CHAR is then not sent again.
+    if (vk == VK_RETURN && std::string(type) == "rawKeyDown") {
+      p["type"] = "keyDown";
+      p["text"] = "\r";
+      p["unmodifiedText"] = "\r";
+    }
   } else if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
     p["code"] = std::string(vk <= '9' ? "Digit" : "Key") + static_cast<char>(vk);
   }
@@ -145,18 +152,12 @@ void BrowserWindow::Char(WPARAM ch) {
     text = {c};
   }
   high_surrogate_ = 0;
-  // Control characters act at key-down (Tab moves focus, Backspace deletes);
-  // only Enter also needs its character, which submits forms.
-  if (c < 0x20 && c != L'\r') return;
-  if (c == 0x7F) return;
-  std::string utf8 = WideToUtf8(text);
-  Json p = {{"type", "char"}, {"text", utf8}, {"unmodifiedText", utf8}, {"modifiers", Modifiers()}};
-  if (c == L'\r') {
-    p["key"] = "Enter";
-    p["code"] = "Enter";
-    p["windowsVirtualKeyCode"] = 13;
-  }
-  browser_->DispatchInput("Input.dispatchKeyEvent", p);
+  // Control characters act at key-down (Tab moves focus, Backspace deletes,
+  // Enter submits).
+  if (c < 0x20 || c == 0x7F) return;
+  // Text is inserted as committed text, the way an input method commits
+  // Chinese, so that every character reaches the focused field whole.
+  browser_->DispatchInput("Input.insertText", {{"text", WideToUtf8(text)}});
 }
 
 void BrowserWindow::Paint(HWND hwnd) {

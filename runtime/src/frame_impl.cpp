@@ -41,16 +41,27 @@ void FrameImpl::ExpectVirtualUrl(const std::string& carrier, const std::wstring&
   std::lock_guard<std::mutex> lock(mutex_);
   carrier_url_ = carrier;
   virtual_url_ = shown;
+  carrier_committed_ = false;
 }
 
 void FrameImpl::OnNavigated(const std::string& url) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!carrier_url_.empty() && url == carrier_url_) {
-    url_ = virtual_url_;
-    return;
+  if (!carrier_url_.empty()) {
+    if (url == carrier_url_) {
+      url_ = virtual_url_;
+      carrier_committed_ = true;
+      return;
+    }
+    // A commit that was already on its way (an error page) does not end the
+    // pending document; one after it does.
+    if (!carrier_committed_) {
+      url_ = Utf8ToWide(url);
+      return;
+    }
   }
   carrier_url_.clear();
   virtual_url_.clear();
+  carrier_committed_ = false;
   url_ = Utf8ToWide(url);
 }
 

@@ -63,6 +63,7 @@ class FrameImpl : public CefFrame {
   std::string parent_id_;
   std::string carrier_url_;
   std::wstring virtual_url_;
+  bool carrier_committed_ = false;
   bool detached_ = false;
   IMPLEMENT_REFCOUNTING(FrameImpl);
 };

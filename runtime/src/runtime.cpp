@@ -15,6 +15,9 @@ namespace {
 Runtime* g_runtime = nullptr;
 
 constexpr DWORD kEngineStartTimeoutMs = 45000;
+// The engine's own first page is not taken over: a page made for the browser
+// starts held, so the bridge is in place before its first document.
+constexpr bool kReuseFirstPage = false;
 
 std::wstring StringOf(const cef_string_t& s) { return std::wstring(s.str ? s.str : L"", s.length); }
 
@@ -122,7 +125,7 @@ bool Runtime::StartEngine(const CefSettings& settings) {
         L"disable-background-networking", L"disable-component-update", L"disable-sync",
         L"disable-site-isolation-trials", L"disable-renderer-backgrounding",
         L"disable-background-timer-throttling", L"disable-backgrounding-occluded-windows",
-        L"mute-audio", L"no-default-browser-check"})
+        L"mute-audio", L"no-default-browser-check", L"disable-popup-blocking"})
     line->AppendSwitch(s);
   line->AppendSwitchWithValue(L"remote-debugging-port", L"0");
   line->AppendSwitchWithValue(L"user-data-dir", EngineProcess::EnginePath(profile));
@@ -270,7 +273,7 @@ CefRefPtr<BrowserImpl> Runtime::CreateBrowser(const CefWindowInfo& info,
   std::string spare;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!spare_target_.empty() && unclaimed_.count(spare_target_)) {
+    if (kReuseFirstPage && !spare_target_.empty() && unclaimed_.count(spare_target_)) {
       spare = spare_target_;
       std::string session = unclaimed_[spare];
       unclaimed_.erase(spare);
@@ -348,7 +351,8 @@ void Runtime::OnAttached(const Json& params) {
   std::string target = Str(info, "targetId");
   std::string type = Str(info, "type");
   bool waiting = Bool(params, "waitingForDebugger");
-  LOG(INFO) << "Engine page attached: " << type << " " << target << " " << Str(info, "url") << (waiting ? " (held)" : "");
+  LOG(INFO) << "Engine page attached: " << type << " " << target << " " << Str(info, "url")
+            << (waiting ? " (held)" : "");
   if (session.empty() || target.empty()) return;
   if (type != "page") {
     // Workers and the engine's own UI pages run on without us.
@@ -395,7 +399,7 @@ void Runtime::OnPopupAttached(const std::string& target_id, const std::string& s
                               const std::string& opener_id, const std::string& target_url) {
   CefRefPtr<BrowserImpl> opener = BrowserForTarget(opener_id);
   if (!opener || opener->state() == BrowserImpl::State::Closed) {
-    devtools_.Send("Target.closeTarget", {{"targetId", target_id}});
+    DiscardPopup(target_id, session);
     return;
   }
   WindowOpenRequest request;
@@ -443,15 +447,14 @@ void Runtime::OnPopupAttached(const std::string& target_id, const std::string& s
                                  settings, &no_script_access);
   }
   if (cancel || !engine_alive_) {
-    // Closed while still held before its first script.
-    devtools_.Send("Target.closeTarget", {{"targetId", target_id}});
+    DiscardPopup(target_id, session);
     return;
   }
   if (!client) client = opener->client();
   CefRefPtr<BrowserImpl> popup =
       new BrowserImpl(next_browser_id_++, client, settings, true, opener->hwnd());
   if (!popup->CreateHostWindow(info)) {
-    devtools_.Send("Target.closeTarget", {{"targetId", target_id}});
+    DiscardPopup(target_id, session);
     return;
   }
   {
@@ -465,7 +468,18 @@ void Runtime::OnPopupAttached(const std::string& target_id, const std::string& s
     CefRefPtr<CefRenderProcessHandler> render = render_handler_;
     renderer_->Post([render, popup] { render->OnBrowserCreated(popup.get()); });
   }
+  // Still held: the bridge is in place before the popup's first script.
   popup->AttachTarget(target_id, session, std::string(), true);
+}
+
+void Runtime::DiscardPopup(const std::string& target_id, const std::string& session) {
+  // The popup shares its opener's renderer, which stays paused while the
+  // popup is held; so it is let go with its script switched off and every
+  // further request left unanswered, and closed.
+  devtools_.Send("Emulation.setScriptExecutionDisabled", {{"value", true}}, session);
+  devtools_.Send("Fetch.enable", {{"patterns", Json::array({{{"urlPattern", "*"}}})}}, session);
+  devtools_.Send("Runtime.runIfWaitingForDebugger", Json::object(), session);
+  devtools_.Send("Target.closeTarget", {{"targetId", target_id}});
 }
 
 void Runtime::OnEngineLost() {

@@ -61,6 +61,7 @@ class Runtime {
   void OnPopupAttached(const std::string& target_id, const std::string& session,
                        const std::string& opener_id, const std::string& url);
   void BindTarget(CefRefPtr<BrowserImpl> browser, const std::string& url);
+  void DiscardPopup(const std::string& target_id, const std::string& session);
   void OnEngineLost();
 
   std::unique_ptr<UiThread> ui_;
