@@ -3,6 +3,7 @@
 // - "func_back" sent with SendProcessMessage(PID_RENDERER, ...), as a future
 //   component of the product would, reaches the page;
 // - the window's icons, which Wine lets only this process read back;
+// - the "gchannel" copy onto a child's command line;
 // - the error page of a failed load, read through ExecuteJavaScript (the
 //   page is a document of its own origin that the front end cannot reach).
 #include <winsock2.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <chrono>
@@ -23,6 +25,7 @@
 #include "e2e_support.h"
 #include "include/cef_app.h"
 #include "include/cef_browser.h"
+#include "include/cef_command_line.h"
 #include "include/cef_process_message.h"
 #include "include/cef_task.h"
 #include "loopback_server.h"
@@ -89,6 +92,12 @@ class TestPageApp : public cefBrowserApp {
  public:
   TestPageApp(std::string url, CefRefPtr<RecordingHandle> handler)
       : url_(std::move(url)), handler_(handler) {}
+  // As if the client had been started with "--gchannel=xyz".
+  void OnBeforeCommandLineProcessing(const CefString& process_type,
+                                     CefRefPtr<CefCommandLine> command_line) override {
+    cefBrowserApp::OnBeforeCommandLineProcessing(process_type, command_line);
+    command_line->AppendSwitchWithValue("gchannel", "xyz");
+  }
   void OnContextInitialized() override {
     CefWindowInfo window;
     window.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
@@ -165,7 +174,7 @@ std::string ShownAfterFailure(CefRefPtr<RecordingHandle> handler, const std::str
   return "nothing shown";
 }
 
-TEST(ClientInProcessTest, FuncBackIconsAndErrorPage) {
+TEST(ClientInProcessTest, FuncBackIconsChannelCopyAndErrorPage) {
   LoopbackServer server;
   server.SetPage("/", PageFile("func-back.html"));
   server.SetPage("/func-back-frame.html", PageFile("func-back-frame.html"));
@@ -231,6 +240,28 @@ TEST(ClientInProcessTest, FuncBackIconsAndErrorPage) {
       }
       for (const std::string& r : reports) {
         if (r.find("injected") == 0) failures.push_back("an argument ran as code");
+      }
+
+      // The channel is copied to a child's command line only with a value.
+      std::promise<std::string> copied;
+      RunOnUi([&copied, app] {
+        std::string seen;
+        CefRefPtr<CefCommandLine> global = CefCommandLine::GetGlobalCommandLine();
+        seen += "global=" + global->GetSwitchValue("gchannel").ToString();
+        for (const char* value : {"xyz", ""}) {
+          global->AppendSwitchWithValue("gchannel", value);
+          CefRefPtr<CefCommandLine> child = CefCommandLine::CreateCommandLine();
+          child->InitFromString("engine --type=renderer");
+          app->OnBeforeChildProcessLaunch(child);
+          seen += std::string("|") + (child->HasSwitch("gchannel") ? "child=" : "none") +
+                  child->GetSwitchValue("gchannel").ToString();
+        }
+        global->AppendSwitchWithValue("gchannel", "xyz");
+        copied.set_value(seen);
+      });
+      const std::string channel_copies = copied.get_future().get();
+      if (channel_copies != "global=xyz|child=xyz|none") {
+        failures.push_back("gchannel copies: " + channel_copies);
       }
 
       // A failed load shows the error page, the address and the error text
