@@ -109,6 +109,13 @@ bool EngineProcess::Start(CefRefPtr<CommandLineImpl> command_line, const std::ws
   DWORD start = GetTickCount();
   while (GetTickCount() - start < timeout_ms) {
     if (ReadActivePort(port_file, &port_, &browser_path_)) return true;
+    if (WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0) {
+      DWORD code = 0;
+      GetExitCodeProcess(process_.get(), &code);
+      LOG(ERROR) << "The browser engine ended during start-up (exit code " << code << ")";
+      process_.reset();
+      return false;
+    }
     Sleep(10);
   }
   LOG(ERROR) << "The browser engine did not open its DevTools port within " << timeout_ms << " ms";

@@ -14,7 +14,7 @@ namespace {
 
 Runtime* g_runtime = nullptr;
 
-constexpr DWORD kEngineStartTimeoutMs = 45000;
+constexpr DWORD kEngineStartTimeoutMs = 30000;
 // The engine's own first page is not taken over: a page made for the browser
 // starts held, so the bridge is in place before its first document.
 constexpr bool kReuseFirstPage = false;

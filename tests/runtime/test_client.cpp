@@ -2,6 +2,8 @@
 
 #include <shlobj.h>
 
+#include <memory>
+
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_closure_task.h"
 
@@ -49,22 +51,38 @@ Recorder& Record() {
 
 bool RunUntil(const std::function<bool()>& done, DWORD timeout_ms) {
   if (done()) return true;
-  DWORD start = GetTickCount();
-  bool result = false;
-  std::function<void()> poll;
-  poll = [&] {
-    if (done()) {
-      result = true;
+  // The poll outlives this call when something else ends the loop first, so
+  // it owns its state and stops once this call has returned.
+  struct State {
+    std::function<bool()> done;
+    DWORD start;
+    DWORD timeout;
+    bool finished = false;
+    bool result = false;
+  };
+  auto state = std::make_shared<State>();
+  state->done = done;
+  state->start = GetTickCount();
+  state->timeout = timeout_ms;
+  auto poll = std::make_shared<std::function<void()>>();
+  std::weak_ptr<std::function<void()>> weak_poll = poll;
+  *poll = [state, weak_poll] {
+    if (state->finished) return;
+    if (state->done()) {
+      state->result = true;
+      state->finished = true;
       CefQuitMessageLoop();
-    } else if (GetTickCount() - start > timeout_ms) {
+    } else if (GetTickCount() - state->start > state->timeout) {
+      state->finished = true;
       CefQuitMessageLoop();
-    } else {
-      CefPostDelayedTask(TID_UI, CefCreateClosureTask(poll), 10);
+    } else if (auto next = weak_poll.lock()) {
+      CefPostDelayedTask(TID_UI, CefCreateClosureTask(*next), 10);
     }
   };
-  CefPostTask(TID_UI, CefCreateClosureTask(poll));
+  CefPostTask(TID_UI, CefCreateClosureTask(*poll));
   CefRunMessageLoop();
-  return result || done();
+  state->finished = true;
+  return state->result || done();
 }
 
 namespace {

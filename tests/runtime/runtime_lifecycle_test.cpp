@@ -1,0 +1,177 @@
+// Scenarios that end the runtime's run: each starts the engine afresh.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "test_client.h"
+#include "test_server.h"
+
+namespace korvac::test {
+namespace {
+
+std::string ReadWholeFile(const std::wstring& path) {
+  std::string out;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  char buffer[65536];
+  DWORD read = 0;
+  while (ReadFile(h, buffer, sizeof(buffer), &read, nullptr) && read > 0) out.append(buffer, read);
+  CloseHandle(h);
+  return out;
+}
+
+// The host process id of the engine started on profile: its command line
+// names the profile and it is no helper process of the engine.
+int FindEnginePid(const std::wstring& profile) {
+  using UnixName = char*(__cdecl*)(const wchar_t*);
+  auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unix_name) return 0;
+  char* converted = unix_name(profile.c_str());
+  std::string needle = std::string("--user-data-dir=") + converted;
+  HeapFree(GetProcessHeap(), 0, converted);
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(L"Z:\\proc\\*", &data);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  int found = 0;
+  do {
+    std::wstring name = data.cFileName;
+    if (name.empty() || !std::all_of(name.begin(), name.end(), iswdigit)) continue;
+    std::string line = ReadWholeFile(L"Z:\\proc\\" + name + L"\\cmdline");
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    if (line.find(needle) != std::string::npos && line.find("--type=") == std::string::npos) {
+      found = _wtoi(name.c_str());
+      break;
+    }
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return found;
+}
+
+bool KillHostProcess(int pid) {
+  std::wstring line = L"Z:\\bin\\kill -9 " + std::to_wstring(pid);
+  STARTUPINFOW si = {sizeof(si)};
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(L"Z:\\bin\\kill", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &si, &pi))
+    return false;
+  WaitForSingleObject(pi.hProcess, 10000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return true;
+}
+
+// Runs the message loop as the client does; false when it had to be ended
+// by the test's own deadline instead of the client quitting it.
+bool RunLoopUntilClientQuits(DWORD deadline_ms) {
+  bool deadline_hit = false;
+  CefPostDelayedTask(TID_UI, CefCreateClosureTask([&] {
+                       deadline_hit = true;
+                       CefQuitMessageLoop();
+                     }),
+                     deadline_ms);
+  CefRunMessageLoop();
+  return !deadline_hit;
+}
+
+class LifecycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Record().Clear();
+    ASSERT_TRUE(server_.Start());
+    server_.SetHtml("/page",
+                    "<title>page</title><script>report('ready', location.pathname)</script>");
+    app_ = new TestApp(server_.port());
+    handler_ = new TestHandler();
+    handler_->quit_when_empty = true;
+    profile_ = TestProfile(L"life");
+  }
+  void TearDown() override {
+    CefShutdown();
+    SetEnvironmentVariableW(L"KORVAC_ENGINE", nullptr);
+  }
+  bool Initialize() {
+    CefMainArgs args(GetModuleHandleW(nullptr));
+    return CefInitialize(args, TestSettings(profile_), app_.get(), nullptr);
+  }
+  std::string Url(const std::string& path) {
+    return "http://korvac.test:" + std::to_string(server_.port()) + path;
+  }
+  int Position(const std::string& event) {
+    auto events = Record().Events();
+    auto it = std::find(events.begin(), events.end(), event);
+    return it == events.end() ? -1 : static_cast<int>(it - events.begin());
+  }
+
+  TestServer server_;
+  CefRefPtr<TestApp> app_;
+  CefRefPtr<TestHandler> handler_;
+  std::wstring profile_;
+};
+
+TEST_F(LifecycleTest, ClosingTheLastWindowLetsTheClientEndTheLoop) {
+  ASSERT_TRUE(Initialize());
+  ASSERT_TRUE(OpenBrowser(handler_, Url("/page")));
+  ASSERT_TRUE(OpenBrowser(handler_, Url("/page")));
+  ASSERT_TRUE(RunUntil([] { return Record().Reports("ready").size() >= 2; }, 15000));
+  for (auto& b : handler_->browsers) PostMessageW(b->GetHost()->GetWindowHandle(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(RunLoopUntilClientQuits(20000));
+  EXPECT_TRUE(handler_->browsers.empty());
+  for (int id : {1, 2}) {
+    std::string n = std::to_string(id);
+    EXPECT_GE(Position("after-created:" + n), 0);
+    EXPECT_LT(Position("after-created:" + n), Position("do-close:" + n));
+    EXPECT_LT(Position("do-close:" + n), Position("before-close:" + n));
+  }
+  EXPECT_EQ(FindWindowW(L"CefBrowserWindow", nullptr), nullptr);
+}
+
+TEST_F(LifecycleTest, EngineKilledMidRunClosesEveryBrowserAndIsLogged) {
+  ASSERT_TRUE(Initialize());
+  ASSERT_TRUE(OpenBrowser(handler_, Url("/page")));
+  ASSERT_TRUE(OpenBrowser(handler_, Url("/page")));
+  ASSERT_TRUE(RunUntil([] { return Record().Reports("ready").size() >= 2; }, 15000));
+  int pid = FindEnginePid(profile_);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(KillHostProcess(pid));
+  EXPECT_TRUE(RunLoopUntilClientQuits(20000));
+  EXPECT_TRUE(handler_->browsers.empty());
+  EXPECT_LT(Position("before-close:1"), Position("before-close:2"));
+  EXPECT_LT(Position("do-close:1"), Position("before-close:1"));
+  std::string log = ReadWholeFile(profile_ + L"\\runtime_log.txt");
+  EXPECT_NE(log.find("The browser engine has ended"), std::string::npos) << log;
+}
+
+TEST_F(LifecycleTest, EngineThatNeverStartsClosesTheBrowserInsteadOfHanging) {
+  SetEnvironmentVariableW(L"KORVAC_ENGINE", L"Z:\\bin\\false");
+  EXPECT_FALSE(Initialize());
+  // The client opens its window from OnContextInitialized, as usual.
+  bool opened = false;
+  CefRefPtr<TestHandler> handler = handler_;
+  std::string url = Url("/page");
+  CefPostTask(TID_UI, CefCreateClosureTask([&opened, handler, url] {
+                CefWindowInfo info;
+                info.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+                info.x = info.y = info.width = info.height = CW_USEDEFAULT;
+                opened = CefBrowserHost::CreateBrowser(info, handler.get(), url,
+                                                       CefBrowserSettings(), nullptr);
+              }));
+  EXPECT_TRUE(RunLoopUntilClientQuits(20000));
+  EXPECT_TRUE(opened);
+  EXPECT_GE(Position("after-created:1"), 0);
+  EXPECT_LT(Position("do-close:1"), Position("before-close:1"));
+  std::string log = ReadWholeFile(profile_ + L"\\runtime_log.txt");
+  // Under Wine the end of a host program is not always seen through its
+  // handle, so the start-up deadline may be what reports it.
+  EXPECT_TRUE(log.find("The browser engine ended during start-up") != std::string::npos ||
+              log.find("The browser engine did not open its DevTools port") != std::string::npos)
+      << log;
+}
+
+}  // namespace
+}  // namespace korvac::test
