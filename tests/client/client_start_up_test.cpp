@@ -163,6 +163,12 @@ TEST_F(ClientStartUpTest, SecondStartBringsTheRunningClientForwardAndLeaves) {
   ASSERT_TRUE(second.Start(L"ignore-update " + HostRule(server_.port())));
   EXPECT_TRUE(ExitsWithoutWindow(second));
   EXPECT_TRUE(first.Running());
+  // The window system confirms the change asynchronously.
+  for (int i = 0; i < 50 && GetForegroundWindow() != windows[0]; ++i) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    std::this_thread::sleep_for(100ms);
+  }
   EXPECT_EQ(GetForegroundWindow(), windows[0]);
   DestroyWindow(other);
 
