@@ -25,22 +25,20 @@ else
   echo "client: installed at $client"
 fi
 
-# A client of this prefix: other build trees may run clients of their own.
-client_running() {
-  local pid
-  for pid in $(pgrep -f 'Korvac\.exe' || true); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" && return 0
-  done
-  return 1
-}
+# Asks every client of this prefix to close, as a user would (taskkill
+# without /F sends WM_CLOSE), until none is left. The installer starts the
+# client with the command line "ignore-update" alone, so the Linux process
+# list does not name it; taskkill finds it by its image and answers 128 when
+# there is none.
 close_clients() {
-  # taskkill without /F asks the windows to close, as a user would.
+  local status
   for _ in $(seq 30); do
-    client_running || return 0
-    "${wine_run[@]}" taskkill /IM Korvac.exe >/dev/null 2>&1 || true
+    status=0
+    "${wine_run[@]}" taskkill /IM Korvac.exe >/dev/null 2>&1 || status=$?
+    [ "$status" = 128 ] && return 0
     sleep 1
   done
-  ! client_running
+  return 1
 }
 
 # The installation starts the client on the real start address; one client
