@@ -119,7 +119,9 @@ TEST_F(LifecycleTest, ClosingTheLastWindowLetsTheClientEndTheLoop) {
   ASSERT_TRUE(OpenBrowser(handler_, Url("/page")));
   ASSERT_TRUE(OpenBrowser(handler_, Url("/page")));
   ASSERT_TRUE(RunUntil([] { return Record().Reports("ready").size() >= 2; }, 15000));
-  for (auto& b : handler_->browsers) PostMessageW(b->GetHost()->GetWindowHandle(), WM_CLOSE, 0, 0);
+  std::vector<HWND> windows;
+  for (auto& b : handler_->browsers) windows.push_back(b->GetHost()->GetWindowHandle());
+  for (HWND window : windows) PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_TRUE(RunLoopUntilClientQuits(20000));
   EXPECT_TRUE(handler_->browsers.empty());
   for (int id : {1, 2}) {
@@ -128,7 +130,8 @@ TEST_F(LifecycleTest, ClosingTheLastWindowLetsTheClientEndTheLoop) {
     EXPECT_LT(Position("after-created:" + n), Position("do-close:" + n));
     EXPECT_LT(Position("do-close:" + n), Position("before-close:" + n));
   }
-  EXPECT_EQ(FindWindowW(L"CefBrowserWindow", nullptr), nullptr);
+  // Other programs may have browser windows of their own on this desktop.
+  for (HWND window : windows) EXPECT_FALSE(IsWindow(window));
 }
 
 TEST_F(LifecycleTest, EngineKilledMidRunClosesEveryBrowserAndIsLogged) {
