@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "common/text.h"
 #include "include/base/cef_logging.h"
@@ -93,7 +94,10 @@ bool EngineProcess::Start(CefRefPtr<CommandLineImpl> command_line, const std::ws
                           DWORD timeout_ms) {
   std::wstring port_file = profile + L"\\DevToolsActivePort";
   DeleteFileW(port_file.c_str());  // a stale file from an earlier run names a dead port
-  std::wstring program = command_line->GetProgram().ToWString();
+  // A wrapper the client prepended (a debugger, say) is what starts.
+  std::vector<CefString> argv;
+  command_line->GetArgv(argv);
+  std::wstring program = argv.front().ToWString();
   std::wstring line = command_line->GetCommandLineString().ToWString();
   STARTUPINFOW si = {};
   si.cb = sizeof(si);

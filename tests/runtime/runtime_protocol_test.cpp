@@ -1,0 +1,77 @@
+// The runtime against an engine that speaks the protocol badly: malformed and
+// unexpected messages are logged and ignored, and a page the engine refuses
+// to open closes its browser in order instead of leaving a dead window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "test_client.h"
+#include "test_server.h"
+
+namespace korvac::test {
+namespace {
+
+std::string ReadWholeFile(const std::wstring& path) {
+  std::string out;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  char buffer[65536];
+  DWORD read = 0;
+  while (ReadFile(h, buffer, sizeof(buffer), &read, nullptr) && read > 0) out.append(buffer, read);
+  CloseHandle(h);
+  return out;
+}
+
+size_t Count(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// Starts the stand-in engine (a script of the host) in place of the real one.
+class FakeEngineApp : public TestApp {
+ public:
+  FakeEngineApp() : TestApp(0) {}
+  void OnBeforeChildProcessLaunch(CefRefPtr<CefCommandLine> line) override {
+    line->PrependWrapper("Z:\\usr\\bin\\python3 " KORVAC_FAKE_ENGINE);
+  }
+};
+
+TEST(RuntimeProtocolTest, MalformedMessagesAreLoggedAndIgnoredAndARefusedPageClosesItsBrowser) {
+  Record().Clear();
+  CefRefPtr<TestApp> app = new FakeEngineApp();
+  std::wstring profile = TestProfile(L"protocol");
+  CefMainArgs args(GetModuleHandleW(nullptr));
+  ASSERT_TRUE(CefInitialize(args, TestSettings(profile), app.get(), nullptr));
+  ASSERT_TRUE(RunUntil([&] { return app->context_initialized; }, 5000));
+
+  CefRefPtr<TestHandler> handler = new TestHandler();
+  CefWindowInfo info;
+  info.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+  info.x = info.y = info.width = info.height = CW_USEDEFAULT;
+  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, handler.get(), "http://korvac.test/", CefBrowserSettings(),
+                                            nullptr));
+  // The engine refuses the page: the browser opens and closes again in order.
+  ASSERT_TRUE(RunUntil([] { return Record().HasEvent("before-close:"); }, 20000));
+  auto events = Record().Events();
+  auto at = [&](const std::string& e) {
+    return std::find(events.begin(), events.end(), e) - events.begin();
+  };
+  EXPECT_LT(at("after-created:1"), at("do-close:1"));
+  EXPECT_LT(at("do-close:1"), at("before-close:1"));
+  EXPECT_TRUE(handler->browsers.empty());
+  CefShutdown();
+
+  std::string log = ReadWholeFile(profile + L"\\runtime_log.txt");
+  // Text that is no JSON object: the broken text, the array, the string and
+  // the binary frame; then the objects with neither a numeric id nor a
+  // method name.
+  EXPECT_EQ(Count(log, "ignored a malformed message"), 4u) << log;
+  EXPECT_EQ(Count(log, "ignored a message without id or method"), 3u) << log;
+  EXPECT_NE(log.find("The engine could not open a page"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace korvac::test
