@@ -316,11 +316,18 @@ void BrowserImpl::PaintPending() {
     return;
   }
   picture_ = std::move(next);
+  picture_fresh_ = true;
   InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void BrowserImpl::OnPainted() {
-  if (!first_paint_tick_) first_paint_tick_ = GetTickCount();
+  // Repaints of the same picture (the window uncovered, resized) are not frames.
+  if (!picture_fresh_) return;
+  picture_fresh_ = false;
+  ++painted_frames_;
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  last_frame_time_ = now.QuadPart;
 }
 
 void BrowserImpl::OnTitle(const std::wstring& title) {

@@ -66,8 +66,10 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void OnTitle(const std::wstring& title);
   void DispatchInput(const std::string& method, const Json& params);
   const Picture* picture() const { return picture_.width ? &picture_ : nullptr; }
-  DWORD first_paint_tick() const { return first_paint_tick_; }
+  // A picture was drawn into the window; counted once per new picture.
   void OnPainted();
+  unsigned painted_frames() const { return painted_frames_; }
+  LONGLONG last_frame_time() const { return last_frame_time_; }
   // Engine gone: close as the user would, without the engine.
   void CloseForEngineLoss();
 
@@ -137,7 +139,9 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   bool loading_ = false;
   int width_ = 0, height_ = 0;
   Picture picture_;
-  DWORD first_paint_tick_ = 0;
+  bool picture_fresh_ = false;  // decoded, not drawn yet
+  unsigned painted_frames_ = 0;
+  LONGLONG last_frame_time_ = 0;  // QueryPerformanceCounter at the last new picture
   std::unique_ptr<FrameDecoder> decoder_;
 
   std::mutex mutex_;  // guards the members below

@@ -146,3 +146,20 @@ void CefEnableHighDPISupport() {
                           : nullptr;
   if (set_aware) set_aware();
 }
+
+// Diagnostics outside the embedding API, found by name (GetProcAddress) by
+// the runtime benchmark: the new pictures painted into a browser window so
+// far and the performance-counter time of the last one. Returns 0 for a
+// window that is not an open browser window of this runtime. UI thread.
+extern "C" __declspec(dllexport) int korvac_painted_frames(HWND window, unsigned* frames,
+                                                            long long* last_frame_time) {
+  Runtime* runtime = Runtime::Get();
+  if (!runtime || !runtime->ui().IsCurrent() || !window) return 0;
+  for (auto& browser : runtime->Browsers()) {
+    if (browser->hwnd() != window) continue;
+    if (frames) *frames = browser->painted_frames();
+    if (last_frame_time) *last_frame_time = browser->last_frame_time();
+    return 1;
+  }
+  return 0;
+}

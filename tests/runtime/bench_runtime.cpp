@@ -1,0 +1,233 @@
+// Runtime benchmark program (tools/bench-runtime.sh; not a test). One run
+// measures, against pages of a loopback server:
+//   - our cold start: CefInitialize to the first frame of that page painted
+//     into the browser window;
+//   - bridge calls returning a value, each timed in the page with
+//     performance.now() around the call;
+//   - frames painted into the window while the page runs a CSS animation.
+// Prints one "key=value" per line; the script measures the engine alone on
+// the same page (--print-start-page), aggregates runs and judges.
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "include/cef_app.h"
+#include "test_client.h"
+#include "test_server.h"
+
+namespace korvac::test {
+namespace {
+
+// The start page: one flat colour the painted window is checked against,
+// and a beacon at the load event.
+constexpr COLORREF kStartColour = RGB(0x2a, 0x6f, 0xdb);
+const char kStartPage[] = R"(<!doctype html><html><head><title>start</title>
+<style>html,body{margin:0;height:100%;background:#2a6fdb;color:#fff;font:24px sans-serif}</style>
+</head><body><p>Korvac start-up</p><script>
+addEventListener('load', function () { new Image().src = '/loaded?' + Date.now(); });
+</script></body></html>)";
+
+// Bridge calls from page script: add(i, 1) returns a value computed by the
+// client's handler on the renderer thread. The first calls warm up.
+const char kBridgePage[] = R"(<!doctype html><html><body><script>
+addEventListener('load', function () { setTimeout(function () {
+  var n = +location.search.slice(1) || 10000, warm = 200, bad = 0;
+  for (var i = 0; i < warm; i++) add(i, 1);
+  var t = new Float64Array(n), start = performance.now();
+  for (var i = 0; i < n; i++) {
+    var a = performance.now();
+    var r = add(i, 1);
+    t[i] = performance.now() - a;
+    if (r !== i + 1) bad++;
+  }
+  var total = performance.now() - start;
+  t.sort();
+  var at = function (q) { return t[Math.min(n - 1, Math.floor(q * n))]; };
+  report('bridge', [n, at(0.5), at(0.99), t[n - 1], total, bad].join(' '));
+}, 0); });
+</script></body></html>)";
+
+const char kAnimationPage[] = R"(<!doctype html><html><head><style>
+html,body{margin:0;background:#fff}
+#box{position:absolute;left:0;top:100px;width:200px;height:200px;background:#e33;
+     animation:slide 1s linear infinite alternate}
+@keyframes slide{from{transform:translateX(0)}to{transform:translateX(500px)}}
+</style></head><body><div id=box></div><script>
+addEventListener('load', function () { report('animating', '1'); });
+</script></body></html>)";
+
+using PaintedFrames = int (*)(HWND, unsigned*, long long*);
+
+double Now() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+double CounterToMs(long long counter) {
+  LARGE_INTEGER f;
+  QueryPerformanceFrequency(&f);
+  return 1000.0 * static_cast<double>(counter) / static_cast<double>(f.QuadPart);
+}
+
+struct Options {
+  int calls = 10000;
+  int fps_seconds = 5;
+};
+
+bool IsStartColour(HWND hwnd, int x, int y) {
+  HDC dc = GetDC(hwnd);
+  COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(hwnd, dc);
+  // JPEG frames: near, not equal.
+  return abs(GetRValue(c) - GetRValue(kStartColour)) < 12 &&
+         abs(GetGValue(c) - GetGValue(kStartColour)) < 12 &&
+         abs(GetBValue(c) - GetBValue(kStartColour)) < 12;
+}
+
+int Run(const Options& options) {
+  TestServer server;
+  if (!server.Start()) {
+    fprintf(stderr, "the loopback server could not start\n");
+    return 1;
+  }
+  server.SetHtml("/start", kStartPage);
+  server.SetHtml("/loaded", "");
+  server.SetHtml("/bridge", kBridgePage);
+  server.SetHtml("/anim", kAnimationPage);
+  std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+
+  // Our cold start: from CefInitialize, which starts the engine, to the
+  // first frame of the start page in the window.
+  CefRefPtr<TestApp> app = new TestApp(server.port());
+  CefMainArgs args(GetModuleHandleW(nullptr));
+  if (CefExecuteProcess(args, app.get(), nullptr) >= 0) return 0;
+  std::wstring profile = TestProfile(L"bench");
+  CefSettings settings = TestSettings(profile);
+  settings.log_severity = LOGSEVERITY_WARNING;
+  auto painted = reinterpret_cast<PaintedFrames>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"libcef.dll"), "korvac_painted_frames")));
+  if (!painted) {
+    fprintf(stderr, "libcef.dll does not count painted frames\n");
+    return 1;
+  }
+  double start = Now();
+  if (!CefInitialize(args, settings, app.get(), nullptr)) {
+    fprintf(stderr, "CefInitialize failed\n");
+    return 1;
+  }
+  CefRefPtr<TestHandler> handler = new TestHandler();
+  CefWindowInfo info;
+  info.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_VISIBLE;
+  info.x = 10;
+  info.y = 10;
+  info.width = 800;
+  info.height = 600;
+  CefString(&info.window_name) = "Korvac";
+  CefBrowserSettings browser_settings;
+  CefRefPtr<CefBrowser> browser =
+      CefBrowserHost::CreateBrowserSync(info, handler.get(), base + "/start", browser_settings,
+                                        nullptr);
+  double ours = -1;
+  if (browser) {
+    HWND hwnd = browser->GetHost()->GetWindowHandle();
+    RECT client;
+    GetClientRect(hwnd, &client);
+    unsigned seen = 0;
+    while (Now() - start < 30000) {
+      CefDoMessageLoopWork();
+      unsigned frames = 0;
+      long long at = 0;
+      if (painted(hwnd, &frames, &at) && frames != seen) {
+        seen = frames;
+        // Frames of the blank page before navigation do not count.
+        if (IsStartColour(hwnd, client.right / 2, client.bottom - 5)) {
+          ours = CounterToMs(at) - start;
+          break;
+        }
+      }
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    }
+  }
+  printf("ours_start_ms=%.1f\n", ours);
+  fflush(stdout);
+  CloseAll(handler);
+
+  // Bridge calls.
+  Record().Clear();
+  if (OpenBrowser(handler, base + "/bridge?" + std::to_string(options.calls))) {
+    RunUntil([] { return Record().HasReport("bridge"); }, 600000);
+    int n = 0, bad = -1;
+    double median = -1, p99 = -1, max = -1, total = -1;
+    std::string line = Record().LastReport("bridge");
+    sscanf(line.c_str(), "%d %lf %lf %lf %lf %d", &n, &median, &p99, &max, &total, &bad);
+    printf("bridge_calls=%d\nbridge_median_ms=%.3f\nbridge_p99_ms=%.3f\nbridge_max_ms=%.3f\n"
+           "bridge_total_ms=%.1f\nbridge_wrong_results=%d\n",
+           n, median, p99, max, total, bad);
+  } else {
+    printf("bridge_median_ms=-1\n");
+  }
+  fflush(stdout);
+  CloseAll(handler);
+
+  // Frames painted while the page animates.
+  Record().Clear();
+  double fps = -1;
+  CefRefPtr<CefBrowser> animated = OpenBrowser(handler, base + "/anim", 800, 600);
+  if (animated && RunUntil([] { return Record().HasReport("animating"); }, 15000)) {
+    HWND hwnd = animated->GetHost()->GetWindowHandle();
+    RunUntil([] { return false; }, 1000);  // past the first frames
+    unsigned first = 0, last = 0;
+    long long ignored = 0;
+    painted(hwnd, &first, &ignored);
+    double from = Now();
+    RunUntil([] { return false; }, static_cast<DWORD>(options.fps_seconds * 1000));
+    painted(hwnd, &last, &ignored);
+    fps = (last - first) * 1000.0 / (Now() - from);
+  }
+  printf("fps=%.1f\n", fps);
+  fflush(stdout);
+  CloseAll(handler);
+  handler = nullptr;
+  CefShutdown();
+  return 0;
+}
+
+}  // namespace
+}  // namespace korvac::test
+
+int main(int argc, char** argv) {
+  korvac::test::Options options;
+  if (argc == 2 && !strcmp(argv[1], "--print-start-page")) {
+    // The engine-alone baseline loads the very same page.
+    fputs(korvac::test::kStartPage, stdout);
+    return 0;
+  }
+  for (int i = 1; i < argc; i += 2) {
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (value && !strcmp(argv[i], "--calls")) {
+      options.calls = atoi(value);
+    } else if (value && !strcmp(argv[i], "--fps-seconds")) {
+      options.fps_seconds = atoi(value);
+    } else {
+      fprintf(stderr,
+              "usage: bench_runtime [--calls N] [--fps-seconds S]\n");
+      return 2;
+    }
+  }
+  if (options.calls < 1 || options.fps_seconds < 1) {
+    fprintf(stderr, "bench_runtime: counts must be positive\n");
+    return 2;
+  }
+  return korvac::test::Run(options);
+}
