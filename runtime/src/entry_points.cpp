@@ -152,7 +152,7 @@ void CefEnableHighDPISupport() {
 // far and the performance-counter time of the last one. Returns 0 for a
 // window that is not an open browser window of this runtime. UI thread.
 extern "C" __declspec(dllexport) int korvac_painted_frames(HWND window, unsigned* frames,
-                                                            long long* last_frame_time) {
+                                                           long long* last_frame_time) {
   Runtime* runtime = Runtime::Get();
   if (!runtime || !runtime->ui().IsCurrent() || !window) return 0;
   for (auto& browser : runtime->Browsers()) {

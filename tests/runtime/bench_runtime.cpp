@@ -115,8 +115,8 @@ int Run(const Options& options) {
   std::wstring profile = TestProfile(L"bench");
   CefSettings settings = TestSettings(profile);
   settings.log_severity = LOGSEVERITY_WARNING;
-  auto painted = reinterpret_cast<PaintedFrames>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"libcef.dll"), "korvac_painted_frames")));
+  auto painted = reinterpret_cast<PaintedFrames>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"libcef.dll"), "korvac_painted_frames")));
   if (!painted) {
     fprintf(stderr, "libcef.dll does not count painted frames\n");
     return 1;
@@ -135,9 +135,8 @@ int Run(const Options& options) {
   info.height = 600;
   CefString(&info.window_name) = "Korvac";
   CefBrowserSettings browser_settings;
-  CefRefPtr<CefBrowser> browser =
-      CefBrowserHost::CreateBrowserSync(info, handler.get(), base + "/start", browser_settings,
-                                        nullptr);
+  CefRefPtr<CefBrowser> browser = CefBrowserHost::CreateBrowserSync(
+      info, handler.get(), base + "/start", browser_settings, nullptr);
   double ours = -1;
   if (browser) {
     HWND hwnd = browser->GetHost()->GetWindowHandle();
@@ -171,9 +170,10 @@ int Run(const Options& options) {
     double median = -1, p99 = -1, max = -1, total = -1;
     std::string line = Record().LastReport("bridge");
     sscanf(line.c_str(), "%d %lf %lf %lf %lf %d", &n, &median, &p99, &max, &total, &bad);
-    printf("bridge_calls=%d\nbridge_median_ms=%.3f\nbridge_p99_ms=%.3f\nbridge_max_ms=%.3f\n"
-           "bridge_total_ms=%.1f\nbridge_wrong_results=%d\n",
-           n, median, p99, max, total, bad);
+    printf(
+        "bridge_calls=%d\nbridge_median_ms=%.3f\nbridge_p99_ms=%.3f\nbridge_max_ms=%.3f\n"
+        "bridge_total_ms=%.1f\nbridge_wrong_results=%d\n",
+        n, median, p99, max, total, bad);
   } else {
     printf("bridge_median_ms=-1\n");
   }
@@ -220,8 +220,7 @@ int main(int argc, char** argv) {
     } else if (value && !strcmp(argv[i], "--fps-seconds")) {
       options.fps_seconds = atoi(value);
     } else {
-      fprintf(stderr,
-              "usage: bench_runtime [--calls N] [--fps-seconds S]\n");
+      fprintf(stderr, "usage: bench_runtime [--calls N] [--fps-seconds S]\n");
       return 2;
     }
   }

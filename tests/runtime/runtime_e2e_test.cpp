@@ -276,6 +276,22 @@ TEST_F(RuntimeTest, WindowIsPaintedFromThePageAndFollowsItsSize) {
   };
   EXPECT_TRUE(RunUntil(
       [&] { return red_at(20, 20) && red_at(client.right - 5, client.bottom - 5); }, 10000));
+  // The painted-frame count the benchmark reads: new pictures only, not
+  // repaints of the one shown; no count for a window that is no browser's.
+  using PaintedFrames = int (*)(HWND, unsigned*, long long*);
+  auto painted = reinterpret_cast<PaintedFrames>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"libcef.dll"), "korvac_painted_frames")));
+  ASSERT_TRUE(painted);
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  unsigned frames = 0, again = 0;
+  long long at = 0;
+  ASSERT_EQ(painted(hwnd, &frames, &at), 1);
+  EXPECT_GE(frames, 1u);
+  EXPECT_NE(at, 0);
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ASSERT_EQ(painted(hwnd, &again, &at), 1);
+  EXPECT_EQ(again, frames);
+  EXPECT_EQ(painted(GetDesktopWindow(), &again, &at), 0);
   SetWindowPos(hwnd, nullptr, 0, 0, 900, 700, SWP_NOMOVE | SWP_NOZORDER);
   GetClientRect(hwnd, &client);
   ASSERT_TRUE(RunUntil(
