@@ -147,6 +147,12 @@ void DownloadManager::Cancel(const std::string& guid) {
   }
 }
 
+bool DownloadManager::HasDownloadIn(const BrowserImpl* browser) const {
+  for (const auto& entry : downloads_)
+    if (entry.second.browser.get() == browser) return true;
+  return false;
+}
+
 void DownloadManager::OnProgress(const Json& params) {
   std::string guid = Str(params, "guid");
   auto it = downloads_.find(guid);

@@ -21,6 +21,9 @@ class DownloadManager {
   void OnProgress(const Json& params);
   void Continue(const std::string& guid, const std::wstring& path, bool show_dialog);
   void Cancel(const std::string& guid);
+  // True while a download started in the browser is neither complete nor
+  // cancelled.
+  bool HasDownloadIn(const BrowserImpl* browser) const;
 
  private:
   struct Download {

@@ -339,7 +339,7 @@ bool Runtime::OnRawMessage(const std::string& text) {
     if (text.compare(0, strlen(prefix), prefix) == 0) return true;
   static const char kRequest[] = R"({"method":"Network.requestWillBeSent",)";
   if (text.compare(0, sizeof(kRequest) - 1, kRequest) == 0)
-    return text.find(R"("type":"Document")") == std::string::npos &&
+    return true || text.find(R"("type":"Document")") == std::string::npos &&
            text.find(R"("type":"XHR")") != std::string::npos;
   return false;
 }
@@ -351,7 +351,14 @@ void Runtime::OnEvent(const std::string& method, const Json& params, const std::
     } else if (method == "Target.detachedFromTarget") {
       CefRefPtr<BrowserImpl> browser = BrowserForSession(Str(params, "sessionId"));
       // The page closed itself (window.close()): the browser closes with it.
-      if (browser) ui_->Post([browser] { browser->CloseBrowser(true); });
+      // The engine also closes a page that was opened only for a download;
+      // that window stays while its download is under way (its save dialog
+      // may be open), and the client is told when the download completes.
+      if (browser) ui_->Post([browser] {
+        Runtime* r = Runtime::Get();
+        if (r && r->downloads().HasDownloadIn(browser.get())) return;
+        browser->CloseBrowser(true);
+      });
     } else if (method == "Browser.downloadWillBegin") {
       ui_->Post([params] { Runtime::Get()->downloads().OnWillBegin(params); });
     } else if (method == "Browser.downloadProgress") {
