@@ -339,7 +339,7 @@ bool Runtime::OnRawMessage(const std::string& text) {
     if (text.compare(0, strlen(prefix), prefix) == 0) return true;
   static const char kRequest[] = R"({"method":"Network.requestWillBeSent",)";
   if (text.compare(0, sizeof(kRequest) - 1, kRequest) == 0)
-    return true || text.find(R"("type":"Document")") == std::string::npos &&
+    return text.find(R"("type":"Document")") == std::string::npos &&
            text.find(R"("type":"XHR")") != std::string::npos;
   return false;
 }
