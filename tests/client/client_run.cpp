@@ -103,11 +103,17 @@ ClientRun::~ClientRun() {
   if (Running()) CloseAndWait(std::chrono::seconds(30));
 }
 
-bool ClientRun::Start(const std::wstring& arguments, const std::wstring& current_folder) {
+bool ClientRun::Start(const std::wstring& arguments, const std::wstring& current_folder,
+                      std::optional<POINT> position) {
   std::wstring command_line = L"\"" + exe() + L"\"";
   if (!arguments.empty()) command_line += L" " + arguments;
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
+  if (position) {
+    startup.dwFlags |= STARTF_USEPOSITION;
+    startup.dwX = static_cast<DWORD>(position->x);
+    startup.dwY = static_cast<DWORD>(position->y);
+  }
   PROCESS_INFORMATION started{};
   if (!CreateProcessW(exe().c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       current_folder.empty() ? nullptr : current_folder.c_str(), &startup,

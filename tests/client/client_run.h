@@ -38,8 +38,11 @@ class ClientRun {
   const std::wstring& folder() const { return folder_; }
   std::wstring exe() const { return folder_ + L"Korvac.exe"; }
 
-  // Starts the copy; arguments follow the quoted program path.
-  bool Start(const std::wstring& arguments, const std::wstring& current_folder = L"");
+  // Starts the copy; arguments follow the quoted program path. A position
+  // is handed over as the start-up position (STARTF_USEPOSITION), where the
+  // system puts the process's first default-placed window.
+  bool Start(const std::wstring& arguments, const std::wstring& current_folder = L"",
+             std::optional<POINT> position = std::nullopt);
   DWORD process_id() const { return process_id_; }
   bool Running() const;
 

@@ -143,18 +143,28 @@ TEST_F(ClientWindowTest, PopupsOpenInTheDefaultBrowserOrSizedFromTheirAddress) {
   EXPECT_EQ(run.CloseAndWait(30s), std::optional<DWORD>(0));
 }
 
-TEST_F(ClientWindowTest, MainWindowOpensAtItsSizeWithThePageTitle) {
+TEST_F(ClientWindowTest, MainWindowOpensAtItsSizeWhereTheSystemPlacesItWithThePageTitle) {
+  // The page is held back, so the window shows its own title first.
+  server_.SetDelay("/", 8s);
   ClientRun run(L"main-window");
-  ASSERT_TRUE(run.Start(L"ignore-update " + HostRule(server_.port())));
-  ASSERT_TRUE(server_.WaitForReportStartingWith("main|", 60s));
-  const std::vector<HWND> windows = run.WaitForWindows(1, 10s);
+  // The system puts a default-placed window at the start-up position the
+  // process was given; a window placed by the client would ignore it.
+  const POINT start_position{131, 77};
+  ASSERT_TRUE(run.Start(L"ignore-update " + HostRule(server_.port()), L"", start_position));
+  const std::vector<HWND> windows = run.WaitForWindows(1, 60s);
   ASSERT_EQ(windows.size(), 1u);
+  wchar_t title[128] = {};
+  GetWindowTextW(windows[0], title, 128);
+  EXPECT_STREQ(title, L"Korvac");
+  EXPECT_TRUE(server_.Reports().empty()) << "the page came before the window was looked at";
   const RECT rect = RectOf(windows[0]);
+  EXPECT_EQ(rect.left, start_position.x);
+  EXPECT_EQ(rect.top, start_position.y);
   EXPECT_EQ(rect.right - rect.left, 1614);
   EXPECT_EQ(rect.bottom - rect.top, 936);
 
-  // The page title replaces the initial "Korvac".
-  wchar_t title[128] = {};
+  // The page title replaces the initial one, and follows the page.
+  ASSERT_TRUE(server_.WaitForReportStartingWith("main|", 60s));
   for (int i = 0; i < 100; ++i) {
     GetWindowTextW(windows[0], title, 128);
     if (wcscmp(title, L"bridge main") == 0) break;
@@ -169,6 +179,42 @@ TEST_F(ClientWindowTest, MainWindowOpensAtItsSizeWithThePageTitle) {
   }
   EXPECT_STREQ(title, L"中文标题");
   EXPECT_EQ(run.CloseAndWait(30s), std::optional<DWORD>(0));
+}
+
+TEST_F(ClientWindowTest, ClientRunsUntilItsLastWindowClosesNotItsMainWindow) {
+  ClientRun run(L"last-window");
+  ASSERT_TRUE(run.Start(L"ignore-update " + HostRule(server_.port())));
+  ASSERT_TRUE(server_.WaitForReportStartingWith("main|", 60s));
+  const std::vector<HWND> main_windows = run.WaitForWindows(1, 10s);
+  ASSERT_EQ(main_windows.size(), 1u);
+  const HWND main_window = main_windows[0];
+  HWND first = OpenPopup(run, main_window, "/popup.html?first");
+  ASSERT_NE(first, nullptr);
+  HWND second = OpenPopup(run, main_window, "/popup.html?second");
+  ASSERT_NE(second, nullptr);
+
+  // The main window goes as the user closes it; the popups stay and the
+  // process runs on.
+  PostMessageW(main_window, WM_CLOSE, 0, 0);
+  for (int i = 0; i < 100 && IsWindow(main_window); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(IsWindow(main_window));
+  EXPECT_FALSE(run.WaitForExit(2s).has_value()) << "the client ended with its main window";
+  std::vector<HWND> left = run.Windows();
+  std::sort(left.begin(), left.end());
+  std::vector<HWND> popups{first, second};
+  std::sort(popups.begin(), popups.end());
+  EXPECT_EQ(left, popups);
+
+  // One popup closing leaves the other, and the process, running.
+  PostMessageW(first, WM_CLOSE, 0, 0);
+  for (int i = 0; i < 100 && IsWindow(first); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_FALSE(run.WaitForExit(2s).has_value()) << "the client ended before its last window";
+  EXPECT_EQ(run.Windows(), std::vector<HWND>{second});
+
+  // The last window closing ends the process, with code 0.
+  PostMessageW(second, WM_CLOSE, 0, 0);
+  EXPECT_EQ(run.WaitForExit(30s), std::optional<DWORD>(0));
 }
 
 }  // namespace

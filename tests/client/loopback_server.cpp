@@ -136,6 +136,11 @@ void LoopbackServer::SetDropped(const std::string& path) {
   pages_[path] = {kDropConnection, std::string()};
 }
 
+void LoopbackServer::SetDelay(const std::string& path, std::chrono::milliseconds delay) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  delays_[path] = delay;
+}
+
 void LoopbackServer::SetFallback(std::string body) {
   std::lock_guard<std::mutex> lock(mutex_);
   fallback_ = std::move(body);
@@ -278,6 +283,11 @@ std::string LoopbackServer::Respond(SOCKET client, const Request& request) {
     commands_.pop_front();
     return HttpResponse(200, "text/plain; charset=utf-8",
                         std::to_string(command.first) + "\n" + command.second);
+  }
+  const auto delay = delays_.find(request.path);
+  if (delay != delays_.end()) {
+    const std::chrono::milliseconds wait = delay->second;
+    changed_.wait_for(lock, wait, [this] { return stopping_; });
   }
   const auto page = pages_.find(request.path);
   if (page != pages_.end() && page->second.first == kDropConnection) return std::string();

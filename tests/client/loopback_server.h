@@ -44,6 +44,8 @@ class LoopbackServer {
   void SetFallback(std::string body);
   // Requests for the path get no answer: the connection closes at once.
   void SetDropped(const std::string& path);
+  // Requests for the path are answered only after the delay.
+  void SetDelay(const std::string& path, std::chrono::milliseconds delay);
 
   // Reports in arrival order.
   std::vector<std::string> Reports();
@@ -78,6 +80,7 @@ class LoopbackServer {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::map<std::string, std::pair<std::string, std::string>> pages_;
+  std::map<std::string, std::chrono::milliseconds> delays_;
   std::string fallback_;
   std::vector<std::string> reports_;
   std::vector<Request> requests_;
