@@ -11,7 +11,8 @@ call) and the frames painted while the page runs a CSS animation.
 
 Prints the medians over the runs against the goals: bridge call median at
 most 2 ms; cold start ratio ours/engine at most 1.3; at least 30 painted
-frames per second. Exits 0 on a miss: it is a report.
+frames per second. Exits 0 on a miss: it is a report; non-zero only when a
+measurement could not be made at all.
 
     tools/bench-runtime.py --build build/x86_64 [--runs 3] [--calls 10000]
 """
@@ -60,10 +61,15 @@ def engine_alone(server):
     url = f"http://127.0.0.1:{server.server_address[1]}/start"
     Beacon.loaded.clear()
     start = time.monotonic()
-    engine = subprocess.Popen(
-        [ENGINE, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-         "--no-default-browser-check", f"--user-data-dir={profile}", url],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        engine = subprocess.Popen(
+            [ENGINE, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+             "--no-default-browser-check", f"--user-data-dir={profile}", url],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    except OSError as e:
+        print(f"{ENGINE} could not be started: {e}", file=sys.stderr)
+        shutil.rmtree(profile, ignore_errors=True)
+        return None
     try:
         ok = Beacon.loaded.wait(30)
         elapsed = (time.monotonic() - start) * 1000
@@ -81,7 +87,11 @@ def engine_alone(server):
 def run_ours(args, program):
     command = ["cmake/wine-run", "--prefix", os.path.join(args.build, "wine", "prefix"), "--",
                program, "--calls", str(args.calls), "--fps-seconds", str(args.fps_seconds)]
-    out = subprocess.run(command, stdout=subprocess.PIPE, text=True, timeout=1800)
+    try:
+        out = subprocess.run(command, stdout=subprocess.PIPE, text=True, timeout=1800)
+    except subprocess.TimeoutExpired:
+        print("bench_runtime.exe did not finish within 30 minutes", file=sys.stderr)
+        return {}
     values = {}
     for line in out.stdout.replace("\r", "").splitlines():
         key, eq, value = line.partition("=")
@@ -155,9 +165,14 @@ def main():
     print(f"  {'measure':34} {'value':>12}  {'goal':8} result")
     for name, value, goal, result in rows:
         print(f"  {name:34} {value:>12}  {goal:8} {result}")
+    missing = [key for key in ("bridge_median_ms", "ours_start_ms", "baseline_start_ms", "fps")
+               if median(key) is None]
     for key, digits in (("baseline_start_ms", 1), ("ours_start_ms", 1),
                         ("bridge_median_ms", 3), ("bridge_p99_ms", 3), ("fps", 1)):
         print(f"  {key} per run: " + ", ".join(fmt(x, "", digits) for x in samples.get(key, [])))
+    # A miss is a result; a measurement that never came is a broken benchmark.
+    if missing:
+        sys.exit("no measurement of " + ", ".join(missing))
 
 if __name__ == "__main__":
     main()
