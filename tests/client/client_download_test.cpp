@@ -192,7 +192,7 @@ TEST_F(ClientDownloadTest, LinkInTheMainWindowSavesWhereTheUserChose) {
   EXPECT_EQ(TextOf(FileNameBox(dialog)), L"report.bin");
   ASSERT_TRUE(SaveAs(dialog, target));
 
-  EXPECT_EQ(WaitForFile(target, report_, 30s) == report_, true) << "the saved file differs";
+  EXPECT_TRUE(WaitForFile(target, report_, 30s) == report_) << "the saved file differs";
   // Nothing else was saved beside it, and the page is the one it was.
   EXPECT_FALSE(FileExists(run.folder() + L"saved\\report.bin"));
   EXPECT_EQ(Eval("location.pathname + '|' + document.title"), "ok:/|bridge main");
@@ -219,7 +219,7 @@ TEST_F(ClientDownloadTest, PopupOpenedOnlyForADownloadClosesOnceTheFileIsSaved) 
   const std::wstring target = run.folder() + L"popup copy.bin";
   ASSERT_TRUE(SaveAs(dialog, target));
 
-  EXPECT_EQ(WaitForFile(target, popup_file_, 30s) == popup_file_, true)
+  EXPECT_TRUE(WaitForFile(target, popup_file_, 30s) == popup_file_)
       << "the saved file differs";
   EXPECT_TRUE(WaitForWindowGone(run, popup, 30s)) << "the empty popup stayed open";
   std::this_thread::sleep_for(1s);
@@ -236,7 +236,7 @@ TEST_F(ClientDownloadTest, PopupOpenedOnlyForADownloadClosesOnceTheFileIsSaved) 
   EXPECT_EQ(GetWindow(dialog, GW_OWNER), page_popup);
   const std::wstring page_target = run.folder() + L"page.bin";
   ASSERT_TRUE(SaveAs(dialog, page_target));
-  EXPECT_EQ(WaitForFile(page_target, page_file_, 30s) == page_file_, true)
+  EXPECT_TRUE(WaitForFile(page_target, page_file_, 30s) == page_file_)
       << "the saved file differs";
   std::this_thread::sleep_for(2s);
   EXPECT_TRUE(Contains(run.Windows(), page_popup)) << "a popup with a page was closed";
