@@ -134,6 +134,8 @@ class ClientDownloadTest : public ::testing::Test {
     server_.SetPage("/files/report.bin", report_, "application/octet-stream");
     server_.SetPage("/files/popup.bin", popup_file_, "application/octet-stream");
     server_.SetPage("/files/page.bin", page_file_, "application/octet-stream");
+    server_.SetPage("/files/slow.bin", slow_file_, "application/octet-stream");
+    server_.SetPaused("/files/slow.bin", 8s);
     // A popup with a page of its own that offers a download.
     server_.SetPage("/download-page.html",
                     "<!doctype html><html><head><title>download page</title>"
@@ -170,6 +172,7 @@ class ClientDownloadTest : public ::testing::Test {
   const std::string report_ = FileBytes(300 * 1024 + 17, 1);
   const std::string popup_file_ = FileBytes(70 * 1024 + 3, 2);
   const std::string page_file_ = FileBytes(5 * 1024, 3);
+  const std::string slow_file_ = FileBytes(2 * 1024 * 1024 + 1, 4);
   LoopbackServer server_;
 };
 
@@ -241,6 +244,31 @@ TEST_F(ClientDownloadTest, PopupOpenedOnlyForADownloadClosesOnceTheFileIsSaved) 
   std::this_thread::sleep_for(2s);
   EXPECT_TRUE(Contains(run.Windows(), page_popup)) << "a popup with a page was closed";
   EXPECT_EQ(run.Windows().size(), 2u);
+  EXPECT_EQ(run.CloseAndWait(30s), std::optional<DWORD>(0));
+}
+
+TEST_F(ClientDownloadTest, PopupStaysWhileItsDownloadIsStillUnderWay) {
+  ClientRun run(L"download-slow");
+  HWND main_window = StartClient(run);
+  ASSERT_NE(main_window, nullptr);
+  HWND popup = OpenPopup(run, main_window, "/files/slow.bin");
+  ASSERT_NE(popup, nullptr) << "no popup window";
+  HWND dialog = WaitForDialog(run.process_id(), 30s);
+  ASSERT_NE(dialog, nullptr) << "no save dialog";
+  // Confirmed while the server holds back the second half of the file.
+  const std::wstring target = run.folder() + L"slow.bin";
+  const auto confirmed = Clock::now();
+  ASSERT_TRUE(SaveAs(dialog, target));
+  std::this_thread::sleep_for(3s);
+  ASSERT_LT(Clock::now() - confirmed, 7s) << "too slow to look while the file is held back";
+  // Updates of a download under way close nothing, and the chosen path holds
+  // no partial file.
+  EXPECT_TRUE(Contains(run.Windows(), popup)) << "closed before its download completed";
+  EXPECT_FALSE(FileExists(target));
+
+  EXPECT_TRUE(WaitForFile(target, slow_file_, 60s) == slow_file_) << "the saved file differs";
+  EXPECT_TRUE(WaitForWindowGone(run, popup, 30s)) << "the empty popup stayed open";
+  EXPECT_EQ(run.Windows(), std::vector<HWND>{main_window});
   EXPECT_EQ(run.CloseAndWait(30s), std::optional<DWORD>(0));
 }
 

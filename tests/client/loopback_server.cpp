@@ -141,6 +141,11 @@ void LoopbackServer::SetDelay(const std::string& path, std::chrono::milliseconds
   delays_[path] = delay;
 }
 
+void LoopbackServer::SetPaused(const std::string& path, std::chrono::milliseconds pause) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pauses_[path] = pause;
+}
+
 void LoopbackServer::SetFallback(std::string body) {
   std::lock_guard<std::mutex> lock(mutex_);
   fallback_ = std::move(body);
@@ -242,10 +247,25 @@ void LoopbackServer::Serve(SOCKET client) {
   Request request;
   if (ReadRequest(client, &request)) {
     const std::string response = Respond(client, request);
+    size_t pause_at = response.size();
+    std::chrono::milliseconds pause{0};
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      const auto paused = pauses_.find(request.path);
+      const size_t body = response.find("\r\n\r\n");
+      if (paused != pauses_.end() && body != std::string::npos) {
+        pause = paused->second;
+        pause_at = body + 4 + (response.size() - body - 4) / 2;
+      }
+    }
     size_t sent = 0;
     while (sent < response.size()) {
-      const int n =
-          send(client, response.data() + sent, static_cast<int>(response.size() - sent), 0);
+      if (sent == pause_at) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, pause, [this] { return stopping_; });
+      }
+      const size_t end = sent < pause_at ? pause_at : response.size();
+      const int n = send(client, response.data() + sent, static_cast<int>(end - sent), 0);
       if (n <= 0) break;
       sent += n;
     }

@@ -46,6 +46,8 @@ class LoopbackServer {
   void SetDropped(const std::string& path);
   // Requests for the path are answered only after the delay.
   void SetDelay(const std::string& path, std::chrono::milliseconds delay);
+  // Answers for the path stop halfway through their body for the pause.
+  void SetPaused(const std::string& path, std::chrono::milliseconds pause);
 
   // Reports in arrival order.
   std::vector<std::string> Reports();
@@ -81,6 +83,7 @@ class LoopbackServer {
   std::condition_variable changed_;
   std::map<std::string, std::pair<std::string, std::string>> pages_;
   std::map<std::string, std::chrono::milliseconds> delays_;
+  std::map<std::string, std::chrono::milliseconds> pauses_;
   std::string fallback_;
   std::vector<std::string> reports_;
   std::vector<Request> requests_;
