@@ -111,6 +111,21 @@ std::string WaitForFile(const std::wstring& path, const std::string& expected,
   }
 }
 
+// The files the engine left in the client's staging folder for downloads,
+// each followed by a space.
+std::wstring StagedFiles(const ClientRun& run) {
+  WIN32_FIND_DATAW found{};
+  korvac::UniqueFindHandle find(FindFirstFileW(
+      (run.folder() + L"browserCache\\Downloads.partial\\*").c_str(), &found));
+  std::wstring staged;
+  if (!find) return staged;
+  do {
+    if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0)
+      staged += std::wstring(found.cFileName) + L" ";
+  } while (FindNextFileW(find.get(), &found));
+  return staged;
+}
+
 bool Contains(const std::vector<HWND>& windows, HWND window) {
   return std::find(windows.begin(), windows.end(), window) != windows.end();
 }
@@ -196,8 +211,9 @@ TEST_F(ClientDownloadTest, LinkInTheMainWindowSavesWhereTheUserChose) {
   ASSERT_TRUE(SaveAs(dialog, target));
 
   EXPECT_TRUE(WaitForFile(target, report_, 30s) == report_) << "the saved file differs";
-  // Nothing else was saved beside it, and the page is the one it was.
-  EXPECT_FALSE(FileExists(run.folder() + L"saved\\report.bin"));
+  // Moved, not copied: nothing stays behind in staging. And the page is the
+  // one it was.
+  EXPECT_EQ(StagedFiles(run), L"");
   EXPECT_EQ(Eval("location.pathname + '|' + document.title"), "ok:/|bridge main");
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(run.Windows(), std::vector<HWND>{main_window});
@@ -288,17 +304,7 @@ TEST_F(ClientDownloadTest, CancelledSaveDialogSavesNothingAndKeepsTheWindows) {
   EXPECT_TRUE(DialogsOf(run.process_id()).empty());
   EXPECT_TRUE(Contains(run.Windows(), popup));
   EXPECT_TRUE(Contains(run.Windows(), main_window));
-  WIN32_FIND_DATAW found{};
-  korvac::UniqueFindHandle find(FindFirstFileW(
-      (run.folder() + L"browserCache\\Downloads.partial\\*").c_str(), &found));
-  std::wstring staged;
-  if (find) {
-    do {
-      if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0)
-        staged += std::wstring(found.cFileName) + L" ";
-    } while (FindNextFileW(find.get(), &found));
-  }
-  EXPECT_EQ(staged, L"");
+  EXPECT_EQ(StagedFiles(run), L"");
   EXPECT_EQ(run.CloseAndWait(30s), std::optional<DWORD>(0));
 }
 
