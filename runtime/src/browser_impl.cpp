@@ -57,7 +57,7 @@ void BrowserImpl::AttachTarget(const std::string& target_id, const std::string& 
   // A page that is not focused gets no caret and drops key events.
   SendCommand("Emulation.setFocusEmulationEnabled", {{"enabled", true}});
   ApplyViewport();
-  SendCommand("Page.startScreencast", {{"format", "jpeg"}, {"quality", 85}, {"everyNthFrame", 1}});
+  StartScreencast();
   // The held page reaches its renderer only once it runs, and the engine
   // answers a navigation by itself: so the page is let go, and navigated,
   // only after the engine has confirmed the set-up above.
@@ -106,6 +106,10 @@ void BrowserImpl::ApplyViewport() {
                                                      {"height", height_ > 0 ? height_ : 1},
                                                      {"deviceScaleFactor", 1},
                                                      {"mobile", false}});
+}
+
+void BrowserImpl::StartScreencast() {
+  SendCommand("Page.startScreencast", {{"format", "jpeg"}, {"quality", 85}, {"everyNthFrame", 1}});
 }
 
 void BrowserImpl::QueueWindowOpen(WindowOpenRequest request) {
@@ -345,6 +349,11 @@ void BrowserImpl::OnWindowResized(int width, int height) {
   width_ = width;
   height_ = height;
   ApplyViewport();
+  // A resized page whose content does not change may send no new picture,
+  // leaving the window with the old, smaller one; the engine sends the
+  // page's current picture when a screencast starts, so it starts afresh.
+  SendCommand("Page.stopScreencast", Json::object());
+  StartScreencast();
 }
 
 void BrowserImpl::OnWindowCloseRequested() {

@@ -123,6 +123,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void OnScreencastFrame(const Json& params);
   void PaintPending();
   void ApplyViewport();
+  void StartScreencast();
   void StartClose(bool force);
   void ReportLoadError(const std::string& frame_id, cef_errorcode_t code, const std::string& text,
                        const std::string& url);
