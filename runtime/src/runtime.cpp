@@ -2,8 +2,6 @@
 
 #include <shlobj.h>
 
-#include <cstring>
-
 #include "bridge.h"
 #include "common/text.h"
 #include "download_manager.h"
@@ -169,7 +167,7 @@ bool Runtime::StartEngine(const CefSettings& settings) {
   }
   devtools_.Start(
       [this](const std::string& m, const Json& p, const std::string& s) { OnEvent(m, p, s); },
-      [this] { OnEngineLost(); }, [this](const std::string& text) { return OnRawMessage(text); });
+      [this] { OnEngineLost(); });
   Json ignored;
   bool ok = devtools_.Call(
       "Target.setAutoAttach",
@@ -321,27 +319,6 @@ CefRefPtr<BrowserImpl> Runtime::CreateBrowser(const CefWindowInfo& info,
         bind(session);
       });
   return browser;
-}
-
-bool Runtime::OnRawMessage(const std::string& text) {
-  // Every bridge call is a request of its page, so the network events of
-  // the page outnumber everything else the engine sends, while only those of
-  // documents are read. The ones never read are dropped unparsed; the engine
-  // writes the method first. Anything else, or a message written otherwise,
-  // is parsed as usual.
-  static const char* const kUnread[] = {
-      R"({"method":"Network.dataReceived",)",
-      R"({"method":"Network.responseReceived",)",
-      R"({"method":"Network.responseReceivedExtraInfo",)",
-      R"({"method":"Network.requestWillBeSentExtraInfo",)",
-  };
-  for (const char* prefix : kUnread)
-    if (text.compare(0, strlen(prefix), prefix) == 0) return true;
-  static const char kRequest[] = R"({"method":"Network.requestWillBeSent",)";
-  if (text.compare(0, sizeof(kRequest) - 1, kRequest) == 0)
-    return text.find(R"("type":"Document")") == std::string::npos &&
-           text.find(R"("type":"XHR")") != std::string::npos;
-  return false;
 }
 
 void Runtime::OnEvent(const std::string& method, const Json& params, const std::string& session) {
