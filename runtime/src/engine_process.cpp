@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "devtools_client.h"
 #include "include/base/cef_logging.h"
 
 namespace korvac::runtime {
@@ -60,6 +61,24 @@ bool ReadActivePort(const std::wstring& file, int* port, std::wstring* path) {
   return true;
 }
 
+// An engine that outlived the program that started it (which crashed, or was
+// ended where the engine could not be: Wine cannot end a host program) still
+// holds the profile, and a new engine on it would give way to it. It is asked
+// to close through the DevTools port it left in the profile.
+void CloseLeftoverEngine(const std::wstring& port_file) {
+  int port = 0;
+  std::wstring path;
+  if (!ReadActivePort(port_file, &port, &path)) return;
+  DevToolsClient leftover;
+  if (!leftover.Connect(port, path)) return;  // the port is dead: nothing left
+  leftover.Start([](const std::string&, const Json&, const std::string&) {}, [] {});
+  LOG(WARNING) << "Closing a browser engine left running on this profile by an earlier run";
+  Json ignored;
+  leftover.Call("Browser.close", Json::object(), "", &ignored, 3000);
+  for (int i = 0; i < 500 && leftover.connected(); ++i) Sleep(10);
+  leftover.Close();
+}
+
 }  // namespace
 
 bool EngineProcess::UnderWine() { return WineConverter() != nullptr; }
@@ -93,6 +112,7 @@ std::wstring EngineProcess::FindEngine() {
 bool EngineProcess::Start(CefRefPtr<CommandLineImpl> command_line, const std::wstring& profile,
                           DWORD timeout_ms) {
   std::wstring port_file = profile + L"\\DevToolsActivePort";
+  CloseLeftoverEngine(port_file);
   DeleteFileW(port_file.c_str());  // a stale file from an earlier run names a dead port
   // A wrapper the client prepended (a debugger, say) is what starts.
   std::vector<CefString> argv;

@@ -176,5 +176,54 @@ TEST_F(LifecycleTest, EngineThatNeverStartsClosesTheBrowserInsteadOfHanging) {
       << log;
 }
 
+// A process that has ended but is not yet reaped has an empty command line.
+bool HostProcessAlive(int pid) {
+  return !ReadWholeFile(L"Z:\\proc\\" + std::to_wstring(pid) + L"\\cmdline").empty();
+}
+
+// Starts the engine on profile the way a crashed run leaves it: running on
+// its own, with its DevTools port written into the profile.
+int StartLeftoverEngine(const std::wstring& profile) {
+  using UnixName = char*(__cdecl*)(const wchar_t*);
+  auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unix_name) return 0;
+  char* converted = unix_name(profile.c_str());
+  std::wstring line = L"chromium --headless --no-sandbox --disable-gpu --no-first-run "
+                      L"--log-level=3 --remote-debugging-port=0 --user-data-dir=" +
+                      korvac::Utf8ToWide(converted) + L" about:blank";
+  HeapFree(GetProcessHeap(), 0, converted);
+  STARTUPINFOW si = {sizeof(si)};
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(L"Z:\\usr\\lib\\chromium\\chromium", line.data(), nullptr, nullptr, FALSE,
+                      CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
+    return 0;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  std::wstring port_file = profile + L"\\DevToolsActivePort";
+  for (int i = 0; i < 300; ++i) {
+    if (GetFileAttributesW(port_file.c_str()) != INVALID_FILE_ATTRIBUTES) return FindEnginePid(profile);
+    Sleep(100);
+  }
+  return 0;
+}
+
+TEST_F(LifecycleTest, EngineLeftRunningOnTheProfileIsClosedBeforeANewOneStarts) {
+  CreateDirectoryW(profile_.c_str(), nullptr);
+  int leftover = StartLeftoverEngine(profile_);
+  ASSERT_GT(leftover, 0);
+  EXPECT_TRUE(Initialize());
+  EXPECT_TRUE(OpenBrowser(handler_, Url("/page")));
+  EXPECT_TRUE(RunUntil([] { return Record().HasReport("ready"); }, 15000));
+  EXPECT_FALSE(HostProcessAlive(leftover));
+  int engine = FindEnginePid(profile_);
+  EXPECT_GT(engine, 0);
+  EXPECT_NE(engine, leftover);
+  CloseAll(handler_);
+  if (HostProcessAlive(leftover)) KillHostProcess(leftover);
+  std::string log = ReadWholeFile(profile_ + L"\\runtime_log.txt");
+  EXPECT_NE(log.find("left running on this profile"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace korvac::test
