@@ -35,25 +35,7 @@ std::string FileBytes(size_t size, unsigned seed) {
 }
 
 // The visible dialog windows ("#32770") of a process.
-std::vector<HWND> DialogsOf(DWORD process_id) {
-  struct Search {
-    DWORD process_id;
-    std::vector<HWND> found;
-  } search{process_id, {}};
-  EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        wchar_t name[16] = {};
-        GetClassNameW(window, name, 16);
-        if (owner == s->process_id && wcscmp(name, L"#32770") == 0 && IsWindowVisible(window))
-          s->found.push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
+std::vector<HWND> DialogsOf(DWORD process_id) { return VisibleWindowsOf(process_id, L"#32770"); }
 
 HWND WaitForDialog(DWORD process_id, std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;

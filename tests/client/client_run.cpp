@@ -62,11 +62,12 @@ std::vector<DWORD> ClientProcessesIn(const std::wstring& folder) {
   return found;
 }
 
-std::vector<HWND> BrowserWindowsOf(DWORD process_id) {
+std::vector<HWND> VisibleWindowsOf(DWORD process_id, const wchar_t* class_name) {
   struct Search {
     DWORD process_id;
+    const wchar_t* class_name;
     std::vector<HWND> windows;
-  } search{process_id, {}};
+  } search{process_id, class_name, {}};
   EnumWindows(
       [](HWND window, LPARAM param) -> BOOL {
         auto* s = reinterpret_cast<Search*>(param);
@@ -74,7 +75,7 @@ std::vector<HWND> BrowserWindowsOf(DWORD process_id) {
         GetWindowThreadProcessId(window, &owner);
         wchar_t name[64] = {};
         GetClassNameW(window, name, 64);
-        if (owner == s->process_id && wcscmp(name, L"CefBrowserWindow") == 0 &&
+        if (owner == s->process_id && wcscmp(name, s->class_name) == 0 &&
             IsWindowVisible(window)) {
           s->windows.push_back(window);
         }
@@ -82,6 +83,10 @@ std::vector<HWND> BrowserWindowsOf(DWORD process_id) {
       },
       reinterpret_cast<LPARAM>(&search));
   return search.windows;
+}
+
+std::vector<HWND> BrowserWindowsOf(DWORD process_id) {
+  return VisibleWindowsOf(process_id, L"CefBrowserWindow");
 }
 
 void ClickAt(HWND window, int x, int y) {

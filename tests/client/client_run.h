@@ -18,6 +18,9 @@ std::wstring BinFolder();
 // Korvac.exe processes whose image lies in the folder (any letter case).
 std::vector<DWORD> ClientProcessesIn(const std::wstring& folder);
 
+// Visible top-level windows of a window class in a process.
+std::vector<HWND> VisibleWindowsOf(DWORD process_id, const wchar_t* class_name);
+
 // Visible browser windows ("CefBrowserWindow") of a process.
 std::vector<HWND> BrowserWindowsOf(DWORD process_id);
 

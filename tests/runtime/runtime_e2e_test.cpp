@@ -16,18 +16,6 @@ TestServer* g_server = nullptr;
 CefRefPtr<TestApp> g_app;
 std::wstring g_profile;
 
-std::string ReadWholeFile(const std::wstring& path) {
-  std::string out;
-  HANDLE h =
-      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return out;
-  char buffer[65536];
-  DWORD read = 0;
-  while (ReadFile(h, buffer, sizeof(buffer), &read, nullptr) && read > 0) out.append(buffer, read);
-  CloseHandle(h);
-  return out;
-}
-
 int ClosedPort() {
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in addr = {};

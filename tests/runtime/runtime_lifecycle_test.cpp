@@ -13,28 +13,24 @@
 namespace korvac::test {
 namespace {
 
-std::string ReadWholeFile(const std::wstring& path) {
-  std::string out;
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return out;
-  char buffer[65536];
-  DWORD read = 0;
-  while (ReadFile(h, buffer, sizeof(buffer), &read, nullptr) && read > 0) out.append(buffer, read);
-  CloseHandle(h);
+// The host's (Unix) name of a Windows path; empty when not under Wine.
+std::string UnixPath(const std::wstring& path) {
+  using UnixName = char*(__cdecl*)(const wchar_t*);
+  auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  char* converted = unix_name ? unix_name(path.c_str()) : nullptr;
+  if (!converted) return std::string();
+  std::string out = converted;
+  HeapFree(GetProcessHeap(), 0, converted);
   return out;
 }
 
 // The host process id of the engine started on profile: its command line
 // names the profile and it is no helper process of the engine.
 int FindEnginePid(const std::wstring& profile) {
-  using UnixName = char*(__cdecl*)(const wchar_t*);
-  auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (!unix_name) return 0;
-  char* converted = unix_name(profile.c_str());
-  std::string needle = std::string("--user-data-dir=") + converted;
-  HeapFree(GetProcessHeap(), 0, converted);
+  std::string unix_path = UnixPath(profile);
+  if (unix_path.empty()) return 0;
+  std::string needle = "--user-data-dir=" + unix_path;
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW(L"Z:\\proc\\*", &data);
   if (find == INVALID_HANDLE_VALUE) return 0;
@@ -184,15 +180,11 @@ bool HostProcessAlive(int pid) {
 // Starts the engine on profile the way a crashed run leaves it: running on
 // its own, with its DevTools port written into the profile.
 int StartLeftoverEngine(const std::wstring& profile) {
-  using UnixName = char*(__cdecl*)(const wchar_t*);
-  auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (!unix_name) return 0;
-  char* converted = unix_name(profile.c_str());
+  std::string unix_path = UnixPath(profile);
+  if (unix_path.empty()) return 0;
   std::wstring line = L"chromium --headless --no-sandbox --disable-gpu --no-first-run "
                       L"--log-level=3 --remote-debugging-port=0 --user-data-dir=" +
-                      korvac::Utf8ToWide(converted) + L" about:blank";
-  HeapFree(GetProcessHeap(), 0, converted);
+                      korvac::Utf8ToWide(unix_path) + L" about:blank";
   STARTUPINFOW si = {sizeof(si)};
   PROCESS_INFORMATION pi = {};
   if (!CreateProcessW(L"Z:\\usr\\lib\\chromium\\chromium", line.data(), nullptr, nullptr, FALSE,

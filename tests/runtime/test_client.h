@@ -118,6 +118,9 @@ CefRefPtr<CefBrowser> OpenBrowser(CefRefPtr<TestHandler> handler, const std::str
 // Closes every browser of handler and waits for them to go.
 void CloseAll(CefRefPtr<TestHandler> handler);
 
+// The whole content of a file; empty when it cannot be read.
+std::string ReadWholeFile(const std::wstring& path);
+
 // The engine profile folder of a test program, unique per process.
 std::wstring TestProfile(const wchar_t* name);
 CefSettings TestSettings(const std::wstring& profile);
