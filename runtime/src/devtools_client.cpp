@@ -3,6 +3,7 @@
 #include <future>
 #include <vector>
 
+#include "common/text.h"
 #include "include/base/cef_logging.h"
 
 namespace korvac::runtime {
@@ -10,30 +11,8 @@ namespace korvac::runtime {
 DevToolsClient::~DevToolsClient() { Close(); }
 
 bool DevToolsClient::Connect(int port, const std::wstring& path) {
-  session_.reset(WinHttpOpen(L"Korvac", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                             WINHTTP_NO_PROXY_BYPASS, 0));
-  if (!session_) return false;
-  // No receive timeout: the connection idles while pages do nothing.
-  WinHttpSetTimeouts(session_.get(), 5000, 5000, 10000, 0);
-  connection_.reset(
-      WinHttpConnect(session_.get(), L"127.0.0.1", static_cast<INTERNET_PORT>(port), 0));
-  if (!connection_) return false;
-  UniqueInternet request(WinHttpOpenRequest(connection_.get(), L"GET", path.c_str(), nullptr,
-                                            WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, 0));
-  if (!request) return false;
-  if (!WinHttpSetOption(request.get(), WINHTTP_OPTION_UPGRADE_TO_WEB_SOCKET, nullptr, 0))
-    return false;
-  if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, nullptr, 0, 0, 0))
-    return false;
-  if (!WinHttpReceiveResponse(request.get(), nullptr)) return false;
-  DWORD status = 0, size = sizeof(status);
-  WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                      WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
-  if (status != 101) return false;
-  socket_.reset(WinHttpWebSocketCompleteUpgrade(request.get(), 0));
-  if (!socket_) return false;
-  connected_ = true;
-  return true;
+  connected_ = socket_.Connect(port, WideToUtf8(path));
+  return connected_;
 }
 
 void DevToolsClient::Start(EventCallback on_event, std::function<void()> on_closed,
@@ -46,28 +25,21 @@ void DevToolsClient::Start(EventCallback on_event, std::function<void()> on_clos
 
 void DevToolsClient::Close() {
   closing_ = true;
-  if (socket_) {
-    WinHttpWebSocketClose(socket_.get(), WINHTTP_WEB_SOCKET_SUCCESS_CLOSE_STATUS, nullptr, 0);
-  }
+  socket_.Shutdown();
   if (reader_.joinable()) {
     if (reader_.get_id() == std::this_thread::get_id())
       reader_.detach();
     else
       reader_.join();
   }
-  socket_.reset();
-  connection_.reset();
-  session_.reset();
+  socket_.Close();
   connected_ = false;
   FailPending();
 }
 
 bool DevToolsClient::SendText(const std::string& text) {
   if (!connected_) return false;
-  std::lock_guard<std::mutex> lock(send_mutex_);
-  DWORD rc = WinHttpWebSocketSend(socket_.get(), WINHTTP_WEB_SOCKET_UTF8_MESSAGE_BUFFER_TYPE,
-                                  const_cast<char*>(text.data()), static_cast<DWORD>(text.size()));
-  return rc == NO_ERROR;
+  return socket_.SendText(text);
 }
 
 bool DevToolsClient::Send(const std::string& method, const Json& params, const std::string& session,
@@ -115,19 +87,12 @@ bool DevToolsClient::Call(const std::string& method, const Json& params, const s
 
 void DevToolsClient::ReadLoop() {
   std::string message;
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    DWORD read = 0;
-    WINHTTP_WEB_SOCKET_BUFFER_TYPE type;
-    DWORD rc = WinHttpWebSocketReceive(socket_.get(), buffer.data(),
-                                       static_cast<DWORD>(buffer.size()), &read, &type);
-    if (rc != NO_ERROR || type == WINHTTP_WEB_SOCKET_CLOSE_BUFFER_TYPE) break;
-    message.append(buffer.data(), read);
-    if (type == WINHTTP_WEB_SOCKET_UTF8_FRAGMENT_BUFFER_TYPE ||
-        type == WINHTTP_WEB_SOCKET_BINARY_FRAGMENT_BUFFER_TYPE)
-      continue;
-    Dispatch(message);
-    message.clear();
+  bool binary = false;
+  while (socket_.Receive(&message, &binary)) {
+    if (binary)
+      LOG(WARNING) << "DevTools: ignored a binary message of " << message.size() << " bytes";
+    else
+      Dispatch(message);
   }
   connected_ = false;
   FailPending();

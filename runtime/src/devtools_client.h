@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "json_util.h"
-#include "winhttp_handle.h"
+#include "websocket.h"
 
 namespace korvac::runtime {
 
@@ -48,10 +48,7 @@ class DevToolsClient {
   void Dispatch(const std::string& text);
   void FailPending();
 
-  UniqueInternet session_;
-  UniqueInternet connection_;
-  UniqueInternet socket_;
-  std::mutex send_mutex_;
+  WebSocket socket_;
   std::mutex pending_mutex_;
   std::map<int, ResponseCallback> pending_;
   std::atomic<int> next_id_{0};

@@ -39,8 +39,8 @@ TEST(RuntimeProtocolTest, MalformedMessagesAreLoggedAndIgnoredAndARefusedPageClo
   CefWindowInfo info;
   info.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
   info.x = info.y = info.width = info.height = CW_USEDEFAULT;
-  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, handler.get(), "http://korvac.test/", CefBrowserSettings(),
-                                            nullptr));
+  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, handler.get(), "http://korvac.test/",
+                                            CefBrowserSettings(), nullptr));
   // The engine refuses the page: the browser opens and closes again in order.
   ASSERT_TRUE(RunUntil([] { return Record().HasEvent("before-close:"); }, 20000));
   auto events = Record().Events();
@@ -53,10 +53,11 @@ TEST(RuntimeProtocolTest, MalformedMessagesAreLoggedAndIgnoredAndARefusedPageClo
   CefShutdown();
 
   std::string log = ReadWholeFile(profile + L"\\runtime_log.txt");
-  // Text that is no JSON object: the broken text, the array, the string and
+  // Text that is no JSON object: the broken text, the array and the string;
   // the binary frame; then the objects with neither a numeric id nor a
   // method name.
-  EXPECT_EQ(Count(log, "ignored a malformed message"), 4u) << log;
+  EXPECT_EQ(Count(log, "ignored a malformed message"), 3u) << log;
+  EXPECT_EQ(Count(log, "ignored a binary message"), 1u) << log;
   EXPECT_EQ(Count(log, "ignored a message without id or method"), 3u) << log;
   EXPECT_NE(log.find("The engine could not open a page"), std::string::npos) << log;
 }

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+
+namespace korvac::runtime {
+
+// A WebSocket client on a plain TCP socket, for the engine's DevTools
+// endpoint on the loopback interface. One thread receives; any thread may
+// send. Frames go out whole with one send call each and no buffering, so a
+// short command leaves at once.
+class WebSocket {
+ public:
+  WebSocket() = default;
+  ~WebSocket();
+  WebSocket(const WebSocket&) = delete;
+  WebSocket& operator=(const WebSocket&) = delete;
+
+  // Connects to 127.0.0.1:port and upgrades the GET of `path`.
+  bool Connect(int port, const std::string& path);
+  bool connected() const { return socket_ != INVALID_SOCKET; }
+
+  // A whole message (fragments joined). Returns false when the connection
+  // has ended: closed by the peer, broken, or by Shutdown().
+  bool Receive(std::string* message, bool* binary);
+
+  bool SendText(const std::string& text);
+  // Sends a close frame and ends both directions; a blocked Receive returns.
+  void Shutdown();
+  void Close();
+
+  // The Sec-WebSocket-Accept answer to a handshake key.
+  static std::string AcceptFor(const std::string& key);
+
+  // Largest message accepted; a bigger one ends the connection.
+  static constexpr unsigned long long kMaxMessage = 256ull << 20;
+
+ private:
+  enum class Frame { Incomplete, Ready, Bad };
+  bool Fill();
+  Frame ParseFrame(size_t* header, unsigned long long* length);
+  bool SendFrame(unsigned char opcode, const char* data, size_t size);
+  bool ReadHandshake(const std::string& key);
+
+  SOCKET socket_ = INVALID_SOCKET;
+  bool wsa_started_ = false;
+  std::string buffer_;  // received bytes not yet taken; reader thread only
+  size_t offset_ = 0;
+  std::mutex send_mutex_;
+  unsigned long long mask_state_ = 0;  // guarded by send_mutex_
+};
+
+}  // namespace korvac::runtime
