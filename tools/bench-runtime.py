@@ -5,7 +5,8 @@ In each run, first the engine alone: headless Chromium (/usr/bin/chromium,
 natively, a fresh profile) started on the benchmark's start page, timed from
 its start until the page's load event reaches a loopback server here. Then
 bench_runtime.exe under Wine, which times our cold start (CefInitialize to the
-first frame of the same page painted into the browser window), bridge calls
+first frame of the same page, from the same server, painted into the browser
+window), bridge calls
 returning a value (each timed in the page with performance.now() around the
 call) and the frames painted while the page runs a CSS animation.
 
@@ -84,9 +85,12 @@ def engine_alone(server):
     return elapsed if ok else None
 
 
-def run_ours(args, program):
+def run_ours(args, program, server):
+    # Both cold starts load the start page from the same server here.
+    start_url = f"http://127.0.0.1:{server.server_address[1]}/start"
     command = ["cmake/wine-run", "--prefix", os.path.join(args.build, "wine", "prefix"), "--",
-               program, "--calls", str(args.calls), "--fps-seconds", str(args.fps_seconds)]
+               program, "--calls", str(args.calls), "--fps-seconds", str(args.fps_seconds),
+               "--start-url", start_url]
     try:
         out = subprocess.run(command, stdout=subprocess.PIPE, text=True, timeout=1800)
     except subprocess.TimeoutExpired:
@@ -130,7 +134,7 @@ def main():
     for run in range(1, args.runs + 1):
         print(f"run {run} of {args.runs} ...", file=sys.stderr)
         samples.setdefault("baseline_start_ms", []).append(engine_alone(server))
-        for key, value in run_ours(args, program).items():
+        for key, value in run_ours(args, program, server).items():
             samples.setdefault(key, []).append(value if value >= 0 else None)
     server.shutdown()
 

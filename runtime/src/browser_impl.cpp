@@ -34,6 +34,12 @@ bool BrowserImpl::CreateHostWindow(const CefWindowInfo& info) {
 
 void BrowserImpl::AttachTarget(const std::string& target_id, const std::string& session_id,
                                const std::string& url, bool resume) {
+  BeginAttach(target_id, session_id, true);
+  FinishAttach(url, resume);
+}
+
+void BrowserImpl::BeginAttach(const std::string& target_id, const std::string& session_id,
+                              bool in_current_document) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     target_id_ = target_id;
@@ -41,10 +47,8 @@ void BrowserImpl::AttachTarget(const std::string& target_id, const std::string& 
     if (!frames_.count(target_id))
       frames_[target_id] = new FrameImpl(this, target_id, next_frame_identifier_++, true);
   }
-  LOG(INFO) << "Browser " << id_ << " attached to page " << target_id
-            << (resume ? " (resuming)" : "") << " for " << url;
-  Runtime* runtime = Runtime::Get();
-  Bridge& bridge = runtime->bridge();
+  LOG(INFO) << "Browser " << id_ << " attached to page " << target_id;
+  Bridge& bridge = Runtime::Get()->bridge();
   // In order on one session, so the bootstrap is in place before the page
   // runs any script and before the first navigation.
   SendCommand("Page.enable", Json::object());
@@ -53,31 +57,36 @@ void BrowserImpl::AttachTarget(const std::string& target_id, const std::string& 
   SendCommand("Fetch.enable", {{"patterns", Json::array({{{"urlPattern", bridge.UrlPattern()}}})}});
   SendCommand("Page.setBypassCSP", {{"enabled", true}});
   SendCommand("Page.addScriptToEvaluateOnNewDocument",
-              {{"source", bridge.Script()}, {"runImmediately", true}});
+              {{"source", bridge.Script()}, {"runImmediately", in_current_document}});
   // A page that is not focused gets no caret and drops key events.
   SendCommand("Emulation.setFocusEmulationEnabled", {{"enabled", true}});
+}
+
+void BrowserImpl::FinishAttach(const std::string& url, bool resume) {
   ApplyViewport();
-  StartScreencast();
   // The held page reaches its renderer only once it runs, and the engine
   // answers a navigation by itself: so the page is let go, and navigated,
-  // only after the engine has confirmed the set-up above.
+  // only after the engine has confirmed the set-up above. Pictures are asked
+  // for after the navigation: a picture of the blank page taken as the
+  // navigation starts delays the first one of the page itself (by about a
+  // tenth of a second, measured).
   CefRefPtr<BrowserImpl> self(this);
-  std::string session = session_id;
-  auto navigate = [self, url, session]() {
+  std::string session = this->session();
+  auto navigate = [self, url]() {
     if (!url.empty()) self->SendCommand("Page.navigate", {{"url", url}});
+    self->StartScreencast();
   };
-  runtime->devtools().Send("Runtime.evaluate", {{"expression", "0"}}, session,
-                           [self, resume, navigate, session](const Json&, const Json&) {
-                             if (!resume) {
-                               navigate();
-                               return;
-                             }
-                             Runtime* r = Runtime::Get();
-                             if (!r) return;
-                             r->devtools().Send(
-                                 "Runtime.runIfWaitingForDebugger", Json::object(), session,
-                                 [navigate](const Json&, const Json&) { navigate(); });
-                           });
+  Runtime::Get()->devtools().Send("Runtime.evaluate", {{"expression", "0"}}, session,
+                                  [resume, navigate, session](const Json&, const Json&) {
+                                    Runtime* r = Runtime::Get();
+                                    if (!resume || !r) {
+                                      navigate();
+                                      return;
+                                    }
+                                    r->devtools().Send(
+                                        "Runtime.runIfWaitingForDebugger", Json::object(), session,
+                                        [navigate](const Json&, const Json&) { navigate(); });
+                                  });
 }
 
 std::string BrowserImpl::session() {
@@ -109,6 +118,7 @@ void BrowserImpl::ApplyViewport() {
 }
 
 void BrowserImpl::StartScreencast() {
+  screencasting_ = true;
   SendCommand("Page.startScreencast", {{"format", "jpeg"}, {"quality", 85}, {"everyNthFrame", 1}});
 }
 
@@ -351,7 +361,9 @@ void BrowserImpl::OnWindowResized(int width, int height) {
   ApplyViewport();
   // A resized page whose content does not change may send no new picture,
   // leaving the window with the old, smaller one; the engine sends the
-  // page's current picture when a screencast starts, so it starts afresh.
+  // page's current picture when a screencast starts, so it starts afresh
+  // (once the page has been set up and asked for pictures at all).
+  if (!screencasting_) return;
   SendCommand("Page.stopScreencast", Json::object());
   StartScreencast();
 }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -44,6 +45,13 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   // (empty: the page starts itself, as a popup does).
   void AttachTarget(const std::string& target_id, const std::string& session_id,
                     const std::string& url, bool resume);
+  // AttachTarget in two steps, for a page that is already running: the
+  // session's set-up (with the bridge's bootstrap also run in the current
+  // document when asked), then, once the window exists, its size, its
+  // pictures and the navigation.
+  void BeginAttach(const std::string& target_id, const std::string& session_id,
+                   bool in_current_document);
+  void FinishAttach(const std::string& url, bool resume);
   std::string session();
   std::string target_id();
 
@@ -147,6 +155,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
 
   std::mutex mutex_;  // guards the members below
   std::string target_id_;
+  std::atomic<bool> screencasting_{false};
   std::string session_;
   std::map<std::string, CefRefPtr<FrameImpl>> frames_;
   std::map<std::string, int> execution_contexts_;

@@ -15,9 +15,6 @@ namespace {
 Runtime* g_runtime = nullptr;
 
 constexpr DWORD kEngineStartTimeoutMs = 30000;
-// The engine's own first page is not taken over: a page made for the browser
-// starts held, so the bridge is in place before its first document.
-constexpr bool kReuseFirstPage = false;
 
 std::wstring StringOf(const cef_string_t& s) { return std::wstring(s.str ? s.str : L"", s.length); }
 
@@ -252,7 +249,31 @@ CefRefPtr<BrowserImpl> Runtime::CreateBrowser(const CefWindowInfo& info,
                                               const CefBrowserSettings& settings) {
   CefRefPtr<BrowserImpl> browser =
       new BrowserImpl(next_browser_id_++, client, settings, false, nullptr);
-  if (!browser->CreateHostWindow(info)) return nullptr;
+  // The first browser takes over the engine's own first page, which is
+  // ready sooner than a new one; its session is set up while the window is
+  // being made, since both take a while. It is not held like a new page, but
+  // it shows only its blank document until the navigation that follows the
+  // set-up, so the bridge is still in place before the first page script.
+  std::string spare;
+  if (engine_alive_) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!spare_target_.empty() && unclaimed_.count(spare_target_)) {
+      spare = spare_target_;
+      std::string session = unclaimed_[spare];
+      unclaimed_.erase(spare);
+      spare_target_.clear();
+      by_session_[session] = browser;
+      // Its blank document is left at once: the bootstrap waits for the next.
+      browser->BeginAttach(spare, session, false);
+    }
+  }
+  if (!browser->CreateHostWindow(info)) {
+    if (!spare.empty()) {
+      ForgetBrowser(browser.get());
+      devtools_.Send("Target.closeTarget", {{"targetId", spare}});
+    }
+    return nullptr;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     browsers_.push_back(browser);
@@ -270,18 +291,9 @@ CefRefPtr<BrowserImpl> Runtime::CreateBrowser(const CefWindowInfo& info,
     ui_->Post([browser] { browser->CloseForEngineLoss(); });
     return browser;
   }
-  std::string spare;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (kReuseFirstPage && !spare_target_.empty() && unclaimed_.count(spare_target_)) {
-      spare = spare_target_;
-      std::string session = unclaimed_[spare];
-      unclaimed_.erase(spare);
-      spare_target_.clear();
-      by_session_[session] = browser;
-      browser->AttachTarget(spare, session, url.empty() ? "about:blank" : url, false);
-      return browser;
-    }
+  if (!spare.empty()) {
+    browser->FinishAttach(url.empty() ? "about:blank" : url, false);
+    return browser;
   }
   devtools_.Send(
       "Target.createTarget", {{"url", "about:blank"}}, "",
@@ -331,11 +343,12 @@ void Runtime::OnEvent(const std::string& method, const Json& params, const std::
       // The engine also closes a page that was opened only for a download;
       // that window stays while its download is under way (its save dialog
       // may be open), and the client is told when the download completes.
-      if (browser) ui_->Post([browser] {
-        Runtime* r = Runtime::Get();
-        if (r && r->downloads().HasDownloadIn(browser.get())) return;
-        browser->CloseBrowser(true);
-      });
+      if (browser)
+        ui_->Post([browser] {
+          Runtime* r = Runtime::Get();
+          if (r && r->downloads().HasDownloadIn(browser.get())) return;
+          browser->CloseBrowser(true);
+        });
     } else if (method == "Browser.downloadWillBegin") {
       ui_->Post([params] { Runtime::Get()->downloads().OnWillBegin(params); });
     } else if (method == "Browser.downloadProgress") {
@@ -396,7 +409,11 @@ void Runtime::OnAttached(const Json& params) {
       waiting_for_target_.erase(it);
     } else {
       unclaimed_[target] = session;
-      if (!waiting && spare_target_.empty() && browsers_.empty()) spare_target_ = target;
+      // The engine's first page, started blank and already running, is
+      // kept for the first browser.
+      if (!waiting && spare_target_.empty() && browsers_.empty() &&
+          Str(info, "url") == "about:blank")
+        spare_target_ = target;
     }
   }
   if (bind) bind(session);

@@ -83,6 +83,9 @@ double CounterToMs(long long counter) {
 struct Options {
   int calls = 10000;
   int fps_seconds = 5;
+  // Where the start page is served; by default the program's own server.
+  // The benchmark script passes its own, which also serves the baseline.
+  std::string start_url;
 };
 
 bool IsStartColour(HWND hwnd, int x, int y) {
@@ -136,7 +139,8 @@ int Run(const Options& options) {
   CefString(&info.window_name) = "Korvac";
   CefBrowserSettings browser_settings;
   CefRefPtr<CefBrowser> browser = CefBrowserHost::CreateBrowserSync(
-      info, handler.get(), base + "/start", browser_settings, nullptr);
+      info, handler.get(), options.start_url.empty() ? base + "/start" : options.start_url,
+      browser_settings, nullptr);
   double ours = -1;
   if (browser) {
     HWND hwnd = browser->GetHost()->GetWindowHandle();
@@ -219,8 +223,10 @@ int main(int argc, char** argv) {
       options.calls = atoi(value);
     } else if (value && !strcmp(argv[i], "--fps-seconds")) {
       options.fps_seconds = atoi(value);
+    } else if (value && !strcmp(argv[i], "--start-url")) {
+      options.start_url = value;
     } else {
-      fprintf(stderr, "usage: bench_runtime [--calls N] [--fps-seconds S]\n");
+      fprintf(stderr, "usage: bench_runtime [--calls N] [--fps-seconds S] [--start-url URL]\n");
       return 2;
     }
   }
