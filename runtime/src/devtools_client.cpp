@@ -20,6 +20,7 @@ void DevToolsClient::Start(EventCallback on_event, std::function<void()> on_clos
   on_event_ = std::move(on_event);
   on_closed_ = std::move(on_closed);
   filter_ = std::move(filter);
+  reader_ended_ = reader_done_.get_future();
   reader_ = std::thread([this] { ReadLoop(); });
 }
 
@@ -27,10 +28,15 @@ void DevToolsClient::Close() {
   closing_ = true;
   socket_.Shutdown();
   if (reader_.joinable()) {
-    if (reader_.get_id() == std::this_thread::get_id())
+    if (reader_.get_id() == std::this_thread::get_id()) {
       reader_.detach();
-    else
+    } else {
+      // The engine answers the close at once; a peer that does not (hung,
+      // or no engine at all) is not waited for.
+      reader_ended_.wait_for(std::chrono::milliseconds(kCloseWaitMs));
+      socket_.Interrupt();
       reader_.join();
+    }
   }
   socket_.Close();
   connected_ = false;
@@ -94,6 +100,7 @@ void DevToolsClient::ReadLoop() {
     else
       Dispatch(message);
   }
+  reader_done_.set_value();
   connected_ = false;
   FailPending();
   if (!closing_ && on_closed_) on_closed_();

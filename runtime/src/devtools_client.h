@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <string>
@@ -58,6 +59,9 @@ class DevToolsClient {
   std::function<void()> on_closed_;
   RawFilter filter_;
   std::thread reader_;
+  std::promise<void> reader_done_;
+  std::future<void> reader_ended_;
+  static constexpr int kCloseWaitMs = 2000;
 };
 
 }  // namespace korvac::runtime

@@ -61,10 +61,6 @@ std::string Trim(const std::string& s) {
   return begin == std::string::npos ? std::string() : s.substr(begin, end - begin + 1);
 }
 
-void SetReceiveTimeout(SOCKET s, DWORD ms) {
-  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof(ms));
-}
-
 }  // namespace
 
 WebSocket::~WebSocket() { Close(); }
@@ -74,8 +70,13 @@ bool WebSocket::Connect(int port, const std::string& path) {
   WSADATA data;
   if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
   wsa_started_ = true;
-  socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (socket_ == INVALID_SOCKET) return false;
+  read_done_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  interrupted_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  socket_ = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED);
+  if (socket_ == INVALID_SOCKET || !read_done_ || !interrupted_) {
+    Close();
+    return false;
+  }
   SetHandleInformation(reinterpret_cast<HANDLE>(socket_), HANDLE_FLAG_INHERIT, 0);
   sockaddr_in address = {};
   address.sin_family = AF_INET;
@@ -105,9 +106,7 @@ bool WebSocket::Connect(int port, const std::string& path) {
     Close();
     return false;
   }
-  SetReceiveTimeout(socket_, kHandshakeTimeoutMs);
   bool upgraded = ReadHandshake(key);
-  SetReceiveTimeout(socket_, 0);
   if (!upgraded) Close();
   return upgraded;
 }
@@ -115,7 +114,7 @@ bool WebSocket::Connect(int port, const std::string& path) {
 bool WebSocket::ReadHandshake(const std::string& key) {
   size_t end;
   while ((end = buffer_.find("\r\n\r\n")) == std::string::npos) {
-    if (buffer_.size() > kMaxHandshake || !Fill()) return false;
+    if (buffer_.size() > kMaxHandshake || !Fill(kHandshakeTimeoutMs)) return false;
   }
   std::string head = buffer_.substr(0, end + 2);
   offset_ = end + 4;
@@ -140,7 +139,7 @@ std::string WebSocket::AcceptFor(const std::string& key) {
   return digest.empty() ? std::string() : Base64Encode(digest);
 }
 
-bool WebSocket::Fill() {
+bool WebSocket::Fill(DWORD timeout_ms) {
   if (offset_ == buffer_.size()) {
     buffer_.clear();
     offset_ = 0;
@@ -148,11 +147,24 @@ bool WebSocket::Fill() {
     buffer_.erase(0, offset_);
     offset_ = 0;
   }
+  if (WaitForSingleObject(interrupted_, 0) == WAIT_OBJECT_0) return false;
   size_t old = buffer_.size();
   buffer_.resize(old + kReadChunk);
-  int n = recv(socket_, &buffer_[old], kReadChunk, 0);
-  buffer_.resize(old + (n > 0 ? n : 0));
-  return n > 0;
+  WSABUF chunk = {static_cast<ULONG>(kReadChunk), &buffer_[old]};
+  OVERLAPPED overlapped = {};
+  overlapped.hEvent = read_done_;
+  DWORD got = 0, flags = 0;
+  bool ok = WSARecv(socket_, &chunk, 1, &got, &flags, &overlapped, nullptr) == 0;
+  if (!ok && WSAGetLastError() == WSA_IO_PENDING) {
+    HANDLE events[] = {read_done_, interrupted_};
+    if (WaitForMultipleObjects(2, events, FALSE, timeout_ms) != WAIT_OBJECT_0)
+      CancelIoEx(reinterpret_cast<HANDLE>(socket_), &overlapped);
+    // Waits for the read, or its cancellation, to be over: the buffer is
+    // the read's until then.
+    ok = WSAGetOverlappedResult(socket_, &overlapped, &got, TRUE, &flags) != FALSE;
+  }
+  buffer_.resize(old + (ok ? got : 0));
+  return ok && got > 0;
 }
 
 WebSocket::Frame WebSocket::ParseFrame(size_t* header, unsigned long long* length) {
@@ -285,6 +297,10 @@ void WebSocket::Shutdown() {
   shutdown(socket_, SD_BOTH);
 }
 
+void WebSocket::Interrupt() {
+  if (interrupted_) SetEvent(interrupted_);
+}
+
 void WebSocket::Close() {
   {
     std::lock_guard<std::mutex> lock(send_mutex_);
@@ -293,6 +309,10 @@ void WebSocket::Close() {
   }
   buffer_.clear();
   offset_ = 0;
+  for (HANDLE* h : {&read_done_, &interrupted_}) {
+    if (*h) CloseHandle(*h);
+    *h = nullptr;
+  }
   if (wsa_started_) WSACleanup();
   wsa_started_ = false;
 }

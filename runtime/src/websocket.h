@@ -28,8 +28,11 @@ class WebSocket {
   bool Receive(std::string* message, bool* binary);
 
   bool SendText(const std::string& text);
-  // Sends a close frame and ends both directions; a blocked Receive returns.
+  // Sends a close frame and ends both directions. A blocked Receive returns
+  // once the peer closes too; Interrupt() makes it return at once.
   void Shutdown();
+  // From any thread: a Receive under way, and every later one, fails.
+  void Interrupt();
   void Close();
 
   // The Sec-WebSocket-Accept answer to a handshake key.
@@ -40,12 +43,16 @@ class WebSocket {
 
  private:
   enum class Frame { Incomplete, Ready, Bad };
-  bool Fill();
+  bool Fill(DWORD timeout_ms = INFINITE);
   Frame ParseFrame(size_t* header, unsigned long long* length);
   bool SendFrame(unsigned char opcode, const char* data, size_t size);
   bool ReadHandshake(const std::string& key);
 
   SOCKET socket_ = INVALID_SOCKET;
+  // Reads are overlapped so that they can be given up: under Wine neither a
+  // shutdown nor CancelSynchronousIo wakes a blocking recv.
+  HANDLE read_done_ = nullptr;
+  HANDLE interrupted_ = nullptr;
   bool wsa_started_ = false;
   std::string buffer_;  // received bytes not yet taken; reader thread only
   size_t offset_ = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -276,6 +277,39 @@ TEST_F(WebSocketTest, ClientFramesAreMaskedAndCarryTheTextWhole) {
     EXPECT_TRUE(received[i].masked);
     EXPECT_TRUE(received[i].payload == texts[i]);
   }
+}
+
+TEST_F(WebSocketTest, InterruptEndsAReceiveThatThePeerWouldLeaveWaiting) {
+  // The peer neither sends nor closes: only the interrupt ends the wait.
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  Server server([&](SOCKET s, const std::string& request) {
+    SendAll(s, Upgrade(WebSocket::AcceptFor(KeyOf(request))));
+    WaitForSingleObject(release, 30000);
+  });
+  WebSocket socket;
+  ASSERT_TRUE(socket.Connect(server.port(), "/"));
+  std::atomic<bool> returned{false};
+  bool received = true;
+  std::thread reader([&] {
+    std::string message;
+    bool binary;
+    received = socket.Receive(&message, &binary);
+    returned = true;
+  });
+  Sleep(300);
+  EXPECT_FALSE(returned) << "the read ended without the interrupt";
+  ULONGLONG asked = GetTickCount64();
+  socket.Interrupt();
+  reader.join();
+  EXPECT_LT(GetTickCount64() - asked, 5000u);
+  EXPECT_FALSE(received);
+  std::string message;
+  bool binary;
+  EXPECT_FALSE(socket.Receive(&message, &binary)) << "and every later read";
+  socket.Close();
+  SetEvent(release);
+  server.Wait();
+  CloseHandle(release);
 }
 
 TEST_F(WebSocketTest, ABrokenStreamEndsTheConnectionAfterWhatCameBefore) {
