@@ -147,10 +147,9 @@ bool WebSocket::Fill(DWORD timeout_ms) {
     buffer_.erase(0, offset_);
     offset_ = 0;
   }
-  if (WaitForSingleObject(interrupted_, 0) == WAIT_OBJECT_0) return false;
-  size_t old = buffer_.size();
-  buffer_.resize(old + kReadChunk);
-  WSABUF chunk = {static_cast<ULONG>(kReadChunk), &buffer_[old]};
+  if (interrupted_flag_) return false;
+  chunk_.resize(kReadChunk);
+  WSABUF chunk = {static_cast<ULONG>(chunk_.size()), chunk_.data()};
   OVERLAPPED overlapped = {};
   overlapped.hEvent = read_done_;
   DWORD got = 0, flags = 0;
@@ -159,12 +158,13 @@ bool WebSocket::Fill(DWORD timeout_ms) {
     HANDLE events[] = {read_done_, interrupted_};
     if (WaitForMultipleObjects(2, events, FALSE, timeout_ms) != WAIT_OBJECT_0)
       CancelIoEx(reinterpret_cast<HANDLE>(socket_), &overlapped);
-    // Waits for the read, or its cancellation, to be over: the buffer is
-    // the read's until then.
+    // Waits for the read, or its cancellation, to be over: the chunk is the
+    // read's until then.
     ok = WSAGetOverlappedResult(socket_, &overlapped, &got, TRUE, &flags) != FALSE;
   }
-  buffer_.resize(old + (ok ? got : 0));
-  return ok && got > 0;
+  if (!ok || got == 0) return false;
+  buffer_.append(chunk_.data(), got);
+  return true;
 }
 
 WebSocket::Frame WebSocket::ParseFrame(size_t* header, unsigned long long* length) {
@@ -298,6 +298,7 @@ void WebSocket::Shutdown() {
 }
 
 void WebSocket::Interrupt() {
+  interrupted_flag_ = true;
   if (interrupted_) SetEvent(interrupted_);
 }
 
@@ -309,6 +310,7 @@ void WebSocket::Close() {
   }
   buffer_.clear();
   offset_ = 0;
+  interrupted_flag_ = false;
   for (HANDLE* h : {&read_done_, &interrupted_}) {
     if (*h) CloseHandle(*h);
     *h = nullptr;

@@ -3,8 +3,10 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace korvac::runtime {
 
@@ -21,7 +23,6 @@ class WebSocket {
 
   // Connects to 127.0.0.1:port and upgrades the GET of `path`.
   bool Connect(int port, const std::string& path);
-  bool connected() const { return socket_ != INVALID_SOCKET; }
 
   // A whole message (fragments joined). Returns false when the connection
   // has ended: closed by the peer, broken, or by Shutdown().
@@ -53,8 +54,10 @@ class WebSocket {
   // shutdown nor CancelSynchronousIo wakes a blocking recv.
   HANDLE read_done_ = nullptr;
   HANDLE interrupted_ = nullptr;
+  std::atomic<bool> interrupted_flag_{false};  // read without a system call
   bool wsa_started_ = false;
-  std::string buffer_;  // received bytes not yet taken; reader thread only
+  std::string buffer_;       // received bytes not yet taken; reader thread only
+  std::vector<char> chunk_;  // what one read brings; reader thread only
   size_t offset_ = 0;
   std::mutex send_mutex_;
   unsigned long long mask_state_ = 0;  // guarded by send_mutex_
