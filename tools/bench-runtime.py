@@ -3,22 +3,28 @@
 
 In each run, first the engine alone: headless Chromium (/usr/bin/chromium,
 natively, a fresh profile) started on the benchmark's start page, timed from
-its start until the page's load event reaches a loopback server here. Then
-bench_runtime.exe under Wine, which times our cold start (CefInitialize to the
-first frame of the same page, from the same server, painted into the browser
-window), bridge calls
-returning a value (each timed in the page with performance.now() around the
-call) and the frames painted while the page runs a CSS animation.
+its start until the page's load event reaches a loopback server here; and the
+engine alone answering the same kind of synchronous call from page script
+through request interception, for a minimal native client on its pipe (the
+floor any bridge over the DevTools protocol stands on, on this machine, at
+this moment). Then bench_runtime.exe under Wine, which times our cold start
+(CefInitialize to the first frame of the same page, from the same server,
+painted into the browser window), bridge calls returning a value (each timed
+in the page with performance.now() around the call) and the frames painted
+while the page runs a CSS animation.
 
 Prints the medians over the runs against the goals: bridge call median at
 most 2 ms; cold start ratio ours/engine at most 1.3; at least 30 painted
-frames per second. Exits 0 on a miss: it is a report; non-zero only when a
-measurement could not be made at all.
+frames per second; and, for the bridge, the ratio to the engine-alone floor.
+Exits 0 on a miss: it is a report; non-zero only when a measurement could
+not be made at all.
 
     tools/bench-runtime.py --build build/x86_64 [--runs 3] [--calls 10000]
 """
 import argparse
+import base64
 import http.server
+import json
 import os
 import shutil
 import statistics
@@ -42,6 +48,8 @@ class Beacon(http.server.BaseHTTPRequestHandler):
             body, kind = b"", "text/plain"
         elif self.path == "/start":
             body, kind = Beacon.page, "text/html; charset=utf-8"
+        elif self.path == "/floor":
+            body, kind = FLOOR_PAGE, "text/html; charset=utf-8"
         else:
             self.send_error(404)
             return
@@ -83,6 +91,119 @@ def engine_alone(server):
             engine.wait()
         shutil.rmtree(profile, ignore_errors=True)
     return elapsed if ok else None
+
+
+FLOOR_PAGE = b"""<!doctype html><html><body><script>
+function run(n) {
+  var t = new Float64Array(n), bad = 0;
+  for (var i = -200; i < n; i++) {
+    var a = performance.now(), x = new XMLHttpRequest();
+    x.open('POST', '/floor-call', false);
+    x.send(JSON.stringify({op: 'call', ctx: 1, fn: 1, args: [{t: 'i', v: i}, {t: 'i', v: 1}]}));
+    var r = JSON.parse(x.responseText).r.v;
+    if (i >= 0) t[i] = performance.now() - a;
+    if (r !== i + 1) bad++;
+  }
+  t.sort();
+  return [t[n >> 1], t[Math.min(n - 1, Math.floor(0.99 * n))], bad].join(' ');
+}
+</script></body></html>"""
+
+
+def engine_bridge_floor(server, calls):
+    """The engine's own cost of one bridge call: the same synchronous request
+    from page script, intercepted and answered over the DevTools protocol,
+    with the engine run natively in the mode the runtime runs it in (one
+    process) and answered by a minimal native client on the engine's pipe.
+    Returns (median ms, p99 ms) or None."""
+    profile = tempfile.mkdtemp(prefix="korvac-bench-floor-")
+    to_engine_r, to_engine_w = os.pipe()
+    from_engine_r, from_engine_w = os.pipe()
+
+    def child_fds():
+        os.dup2(to_engine_r, 3)
+        os.dup2(from_engine_w, 4)
+
+    try:
+        engine = subprocess.Popen(
+            [ENGINE, "--headless", "--no-sandbox", "--disable-gpu", "--single-process",
+             "--no-first-run", "--no-default-browser-check", "--remote-debugging-pipe",
+             f"--user-data-dir={profile}", "about:blank"],
+            preexec_fn=child_fds, pass_fds=(3, 4), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+    except OSError as e:
+        print(f"{ENGINE} could not be started: {e}", file=sys.stderr)
+        shutil.rmtree(profile, ignore_errors=True)
+        return None
+    finally:
+        os.close(to_engine_r)
+        os.close(from_engine_w)
+    out = os.fdopen(to_engine_w, "wb", buffering=0)
+    pipe_in = os.fdopen(from_engine_r, "rb", buffering=0)
+    state = {"id": 0, "buffer": b"", "early": []}
+
+    def send(method, params, session=None):
+        state["id"] += 1
+        message = {"id": state["id"], "method": method, "params": params}
+        if session:
+            message["sessionId"] = session
+        out.write(json.dumps(message).encode() + b"\0")
+        return state["id"]
+
+    def receive():
+        while b"\0" not in state["buffer"]:
+            chunk = pipe_in.read(65536)
+            if not chunk:
+                raise EOFError("the engine closed its pipe")
+            state["buffer"] += chunk
+        message, _, state["buffer"] = state["buffer"].partition(b"\0")
+        return json.loads(message)
+
+    def answer_or_wait(wanted_id=None, event=None, session=None):
+        """Answers intercepted calls until the wanted answer or event comes."""
+        while True:
+            m = state["early"].pop(0) if state["early"] else receive()
+            if m.get("method") == "Fetch.requestPaused":
+                request = m["params"]["request"]
+                body = json.loads(request.get("postData") or "{}")
+                value = sum(a["v"] for a in body.get("args", []))
+                reply = json.dumps({"r": {"t": "i", "v": value}, "defs": []}).encode()
+                send("Fetch.fulfillRequest",
+                     {"requestId": m["params"]["requestId"], "responseCode": 200,
+                      "responseHeaders": [{"name": "Content-Type", "value": "application/json"}],
+                      "body": base64.b64encode(reply).decode()}, session)
+            elif wanted_id is not None and m.get("id") == wanted_id:
+                return m
+            elif event is not None and m.get("method") == event:
+                return m
+
+    try:
+        targets = answer_or_wait(send("Target.getTargets", {}))
+        page = next(t for t in targets["result"]["targetInfos"] if t["type"] == "page")
+        session = answer_or_wait(send("Target.attachToTarget",
+                                      {"targetId": page["targetId"], "flatten": True}))
+        session = session["result"]["sessionId"]
+        for method, params in (("Page.enable", {}), ("Runtime.enable", {}),
+                               ("Network.enable", {}),
+                               ("Fetch.enable", {"patterns": [{"urlPattern": "*/floor-call*"}]})):
+            answer_or_wait(send(method, params, session))
+        send("Page.navigate", {"url": f"http://127.0.0.1:{server.server_address[1]}/floor"},
+             session)
+        answer_or_wait(event="Page.loadEventFired", session=session)
+        result = answer_or_wait(send("Runtime.evaluate",
+                                     {"expression": f"run({calls})", "returnByValue": True},
+                                     session), session=session)
+        median, p99, bad = (float(x) for x in result["result"]["result"]["value"].split())
+        return None if bad else (median, p99)
+    except (EOFError, KeyError, StopIteration, ValueError) as e:
+        print(f"the engine-alone bridge measurement failed: {e!r}", file=sys.stderr)
+        return None
+    finally:
+        engine.kill()
+        engine.wait()
+        out.close()
+        pipe_in.close()
+        shutil.rmtree(profile, ignore_errors=True)
 
 
 def run_ours(args, program, server):
@@ -134,6 +255,9 @@ def main():
     for run in range(1, args.runs + 1):
         print(f"run {run} of {args.runs} ...", file=sys.stderr)
         samples.setdefault("baseline_start_ms", []).append(engine_alone(server))
+        floor = engine_bridge_floor(server, args.calls)
+        samples.setdefault("floor_median_ms", []).append(floor[0] if floor else None)
+        samples.setdefault("floor_p99_ms", []).append(floor[1] if floor else None)
         for key, value in run_ours(args, program, server).items():
             samples.setdefault(key, []).append(value if value >= 0 else None)
     server.shutdown()
@@ -150,6 +274,8 @@ def main():
 
     bridge, p99 = median("bridge_median_ms"), median("bridge_p99_ms")
     wrong = sum(x or 0 for x in samples.get("bridge_wrong_results", []))
+    floor = median("floor_median_ms")
+    floor_ratio = bridge / floor if bridge and floor else None
     ours, base = median("ours_start_ms"), median("baseline_start_ms")
     ratio = ours / base if ours and base else None
     fps = median("fps")
@@ -157,6 +283,8 @@ def main():
         ("bridge call, median", fmt(bridge, " ms", 3), "<= 2 ms",
          judge(bridge is not None and bridge <= 2 and not wrong)),
         ("bridge call, 99th percentile", fmt(p99, " ms", 3), "", ""),
+        ("bridge call, engine alone, median", fmt(floor, " ms", 3), "", ""),
+        ("bridge call ratio ours/engine", fmt(floor_ratio, "", 2), "", ""),
         ("cold start to first frame, ours", fmt(ours, " ms"), "", ""),
         ("cold start to load, engine alone", fmt(base, " ms"), "", ""),
         ("cold start ratio ours/engine", fmt(ratio, "", 2), "<= 1.3",
@@ -169,10 +297,12 @@ def main():
     print(f"  {'measure':34} {'value':>12}  {'goal':8} result")
     for name, value, goal, result in rows:
         print(f"  {name:34} {value:>12}  {goal:8} {result}")
-    missing = [key for key in ("bridge_median_ms", "ours_start_ms", "baseline_start_ms", "fps")
+    missing = [key for key in ("bridge_median_ms", "ours_start_ms", "baseline_start_ms",
+                               "floor_median_ms", "fps")
                if median(key) is None]
     for key, digits in (("baseline_start_ms", 1), ("ours_start_ms", 1),
-                        ("bridge_median_ms", 3), ("bridge_p99_ms", 3), ("fps", 1)):
+                        ("bridge_median_ms", 3), ("bridge_p99_ms", 3), ("floor_median_ms", 3),
+                        ("floor_p99_ms", 3), ("fps", 1)):
         print(f"  {key} per run: " + ", ".join(fmt(x, "", digits) for x in samples.get(key, [])))
     # A miss is a result; a measurement that never came is a broken benchmark.
     if missing:
