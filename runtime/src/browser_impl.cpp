@@ -193,7 +193,6 @@ void BrowserImpl::OnSessionEvent(const std::string& method, const Json& params) 
     QueueWindowOpen(std::move(request));
     return;
   }
-  // Of the network events only these three reach here (event_filter.h).
   if (method == "Network.requestWillBeSent") {
     if (Str(params, "type") == "Document") {
       std::lock_guard<std::mutex> lock(mutex_);

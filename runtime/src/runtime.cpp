@@ -5,7 +5,6 @@
 #include "bridge.h"
 #include "common/text.h"
 #include "download_manager.h"
-#include "event_filter.h"
 #include "include/base/cef_logging.h"
 #include "list_value_impl.h"
 #include "log_sink.h"
@@ -165,7 +164,7 @@ bool Runtime::StartEngine(const CefSettings& settings) {
   }
   devtools_.Start(
       [this](const std::string& m, const Json& p, const std::string& s) { OnEvent(m, p, s); },
-      [this] { OnEngineLost(); }, IsUnusedNetworkEvent);
+      [this] { OnEngineLost(); });
   Json ignored;
   bool ok = devtools_.Call(
       "Target.setAutoAttach",
