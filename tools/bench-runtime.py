@@ -3,7 +3,9 @@
 
 In each run, first the engine alone: headless Chromium (/usr/bin/chromium,
 natively, a fresh profile) started on the benchmark's start page, timed from
-its start until the page's load event reaches a loopback server here; and the
+its start until the page's load event reaches a loopback server here, once
+in its usual process model and once in the one-process mode the runtime runs
+it in under Wine (to tell the engine's mode from our own cost); and the
 engine alone answering the same kind of synchronous call from page script
 through request interception, for a minimal native client on its pipe (the
 floor any bridge over the DevTools protocol stands on, on this machine, at
@@ -15,7 +17,8 @@ while the page runs a CSS animation.
 
 Prints the medians over the runs against the goals: bridge call median at
 most 2 ms; cold start ratio ours/engine at most 1.3; at least 30 painted
-frames per second; and, for the bridge, the ratio to the engine-alone floor.
+frames per second; and, beside them, the bridge's ratio to the engine-alone
+floor and the start-up ratio to the engine alone in one process.
 Exits 0 on a miss: it is a report; non-zero only when a measurement could
 not be made at all.
 
@@ -64,8 +67,10 @@ class Beacon(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def engine_alone(server):
-    """Milliseconds from starting the engine to the start page's load event."""
+def engine_alone(server, one_process=False):
+    """Milliseconds from starting the engine to the start page's load event;
+    with one_process, in the one-process mode the runtime runs it in under
+    Wine, which shows how much of our start-up is the engine's mode."""
     profile = tempfile.mkdtemp(prefix="korvac-bench-engine-")
     url = f"http://127.0.0.1:{server.server_address[1]}/start"
     Beacon.loaded.clear()
@@ -73,7 +78,8 @@ def engine_alone(server):
     try:
         engine = subprocess.Popen(
             [ENGINE, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-             "--no-default-browser-check", f"--user-data-dir={profile}", url],
+             "--no-default-browser-check", f"--user-data-dir={profile}", url]
+            + (["--single-process"] if one_process else []),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     except OSError as e:
         print(f"{ENGINE} could not be started: {e}", file=sys.stderr)
@@ -255,6 +261,7 @@ def main():
     for run in range(1, args.runs + 1):
         print(f"run {run} of {args.runs} ...", file=sys.stderr)
         samples.setdefault("baseline_start_ms", []).append(engine_alone(server))
+        samples.setdefault("one_process_start_ms", []).append(engine_alone(server, True))
         floor = engine_bridge_floor(server, args.calls)
         samples.setdefault("floor_median_ms", []).append(floor[0] if floor else None)
         samples.setdefault("floor_p99_ms", []).append(floor[1] if floor else None)
@@ -278,6 +285,8 @@ def main():
     floor_ratio = bridge / floor if bridge and floor else None
     ours, base = median("ours_start_ms"), median("baseline_start_ms")
     ratio = ours / base if ours and base else None
+    one_process = median("one_process_start_ms")
+    one_process_ratio = ours / one_process if ours and one_process else None
     fps = median("fps")
     rows = [
         ("bridge call, median", fmt(bridge, " ms", 3), "<= 2 ms",
@@ -289,18 +298,20 @@ def main():
         ("cold start to load, engine alone", fmt(base, " ms"), "", ""),
         ("cold start ratio ours/engine", fmt(ratio, "", 2), "<= 1.3",
          judge(ratio is not None and ratio <= 1.3)),
+        ("cold start, engine alone, one process", fmt(one_process, " ms"), "", ""),
+        ("cold start ratio ours/engine, one process", fmt(one_process_ratio, "", 2), "", ""),
         ("painted frames per second", fmt(fps), ">= 30", judge(fps is not None and fps >= 30)),
     ]
     print(f"Runtime benchmark: medians of {args.runs} runs; {args.calls} bridge calls per run, "
           "each timed in the page with performance.now() around the call"
           + (f"; {int(wrong)} CALLS RETURNED A WRONG VALUE" if wrong else ""))
-    print(f"  {'measure':34} {'value':>12}  {'goal':8} result")
+    print(f"  {'measure':42} {'value':>12}  {'goal':8} result")
     for name, value, goal, result in rows:
-        print(f"  {name:34} {value:>12}  {goal:8} {result}")
+        print(f"  {name:42} {value:>12}  {goal:8} {result}")
     missing = [key for key in ("bridge_median_ms", "ours_start_ms", "baseline_start_ms",
-                               "floor_median_ms", "fps")
+                               "one_process_start_ms", "floor_median_ms", "fps")
                if median(key) is None]
-    for key, digits in (("baseline_start_ms", 1), ("ours_start_ms", 1),
+    for key, digits in (("baseline_start_ms", 1), ("one_process_start_ms", 1), ("ours_start_ms", 1),
                         ("bridge_median_ms", 3), ("bridge_p99_ms", 3), ("floor_median_ms", 3),
                         ("floor_p99_ms", 3), ("fps", 1)):
         print(f"  {key} per run: " + ", ".join(fmt(x, "", digits) for x in samples.get(key, [])))
