@@ -29,6 +29,7 @@ import base64
 import http.server
 import json
 import os
+import select
 import shutil
 import statistics
 import subprocess
@@ -38,6 +39,11 @@ import threading
 import time
 
 ENGINE = "/usr/bin/chromium"
+# How the benchmark starts the engine alone, whatever it measures.
+ENGINE_ARGS = [ENGINE, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+               "--no-default-browser-check"]
+# Longest the engine may stay silent while it answers calls.
+ENGINE_SILENCE_S = 30
 
 
 class Beacon(http.server.BaseHTTPRequestHandler):
@@ -77,8 +83,7 @@ def engine_alone(server, one_process=False):
     start = time.monotonic()
     try:
         engine = subprocess.Popen(
-            [ENGINE, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-             "--no-default-browser-check", f"--user-data-dir={profile}", url]
+            ENGINE_ARGS + [f"--user-data-dir={profile}", url]
             + (["--single-process"] if one_process else []),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     except OSError as e:
@@ -132,9 +137,8 @@ def engine_bridge_floor(server, calls):
 
     try:
         engine = subprocess.Popen(
-            [ENGINE, "--headless", "--no-sandbox", "--disable-gpu", "--single-process",
-             "--no-first-run", "--no-default-browser-check", "--remote-debugging-pipe",
-             f"--user-data-dir={profile}", "about:blank"],
+            ENGINE_ARGS + ["--single-process", "--remote-debugging-pipe",
+                           f"--user-data-dir={profile}", "about:blank"],
             preexec_fn=child_fds, pass_fds=(3, 4), stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
     except OSError as e:
@@ -146,7 +150,7 @@ def engine_bridge_floor(server, calls):
         os.close(from_engine_w)
     out = os.fdopen(to_engine_w, "wb", buffering=0)
     pipe_in = os.fdopen(from_engine_r, "rb", buffering=0)
-    state = {"id": 0, "buffer": b"", "early": []}
+    state = {"id": 0, "buffer": b""}
 
     def send(method, params, session=None):
         state["id"] += 1
@@ -158,6 +162,8 @@ def engine_bridge_floor(server, calls):
 
     def receive():
         while b"\0" not in state["buffer"]:
+            if not select.select([pipe_in], [], [], ENGINE_SILENCE_S)[0]:
+                raise TimeoutError(f"the engine said nothing for {ENGINE_SILENCE_S} s")
             chunk = pipe_in.read(65536)
             if not chunk:
                 raise EOFError("the engine closed its pipe")
@@ -168,7 +174,7 @@ def engine_bridge_floor(server, calls):
     def answer_or_wait(wanted_id=None, event=None, session=None):
         """Answers intercepted calls until the wanted answer or event comes."""
         while True:
-            m = state["early"].pop(0) if state["early"] else receive()
+            m = receive()
             if m.get("method") == "Fetch.requestPaused":
                 request = m["params"]["request"]
                 body = json.loads(request.get("postData") or "{}")
@@ -201,7 +207,7 @@ def engine_bridge_floor(server, calls):
                                      session), session=session)
         median, p99, bad = (float(x) for x in result["result"]["result"]["value"].split())
         return None if bad else (median, p99)
-    except (EOFError, KeyError, StopIteration, ValueError) as e:
+    except (EOFError, TimeoutError, KeyError, StopIteration, ValueError) as e:
         print(f"the engine-alone bridge measurement failed: {e!r}", file=sys.stderr)
         return None
     finally:
