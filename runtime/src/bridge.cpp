@@ -19,6 +19,15 @@ const char kBootstrap[] = R"JS((function () {
   var W = window, X = W.XMLHttpRequest, P = X && X.prototype;
   if (!P) return;
   var apply = Reflect.apply, open = P.open, send = P.send, dp = Object.defineProperty;
+  // The worker channel's parts. Shared memory is there for the bridge's
+  // sake; a document that is not cross-origin isolated does not see it,
+  // as in any browser.
+  var SAB = W.SharedArrayBuffer, A = W.Atomics, Wk = W.Worker, Bl = W.Blob, U = W.URL;
+  var TD = W.TextDecoder, I32 = W.Int32Array, U8 = W.Uint8Array;
+  if (SAB && !W.crossOriginIsolated) try { delete W.SharedArrayBuffer; } catch (e) {}
+  var load = A && A.load, store = A && A.store, notify = A && A.notify;
+  var postTo = Wk && Wk.prototype.postMessage, makeUrl = U && U.createObjectURL;
+  var decode = TD && TD.prototype.decode, slice = U8.prototype.slice;
   var parse = JSON.parse, json = JSON.stringify, isInt = Number.isInteger, Err = Error;
   var getText = Object.getOwnPropertyDescriptor(P, 'responseText').get;
   var getStatus = Object.getOwnPropertyDescriptor(P, 'status').get;
@@ -78,7 +87,7 @@ const char kBootstrap[] = R"JS((function () {
     var f = function () {
       var args = [];
       for (var i = 0; i < arguments.length; i++) args.push(enc(arguments[i]));
-      var r = post({op: 'call', ctx: C, fn: id, args: args, self: this === W}, true);
+      var r = request({op: 'call', ctx: C, fn: id, args: args, self: this === W});
       if (!r) return undefined;
       define(W, r.defs);
       if (typeof r.ex === 'string') throw new Err(r.ex);
@@ -88,7 +97,51 @@ const char kBootstrap[] = R"JS((function () {
     made[id] = f;
     return f;
   }
+  // Calls go through a worker of the document's own once it is running: the
+  // page posts the call to it and waits on shared memory; the worker hands
+  // the call to the runtime through a protocol binding, and the runtime's
+  // answer is written back into the shared memory, in pieces if it is long.
+  // Until then, and wherever a worker cannot run, calls are requests.
+  var fast = null, fastTried = false;
+  function startWorker() {
+    fastTried = true;
+    if (!SAB || !load || !postTo || !makeUrl || !Bl || !decode) return;
+    try {
+      var memory = new SAB(16 + 65536);
+      var source = '(' + workerMain + ')(' + json('@BINDING@') + ',' + json('@REPLY@') + ')';
+      var url = apply(makeUrl, U, [new Bl([source], {type: 'text/javascript'})]);
+      var worker = new Wk(url, {name: '@WORKER@'});
+      apply(postTo, worker, [memory]);
+      fast = {w: worker, ctl: new I32(memory, 0, 4), data: new U8(memory, 16), td: new TD()};
+    } catch (e) { fast = null; }
+  }
+  function viaWorker(message) {
+    var ctl = fast.ctl, text = '';
+    store(ctl, 0, 1);
+    apply(postTo, fast.w, [json(message)]);
+    for (;;) {
+      while (load(ctl, 0) !== 2) {}
+      var more = load(ctl, 2) === 1;
+      text += apply(decode, fast.td, [apply(slice, fast.data, [0, load(ctl, 1)]), {stream: more}]);
+      if (!more) break;
+      store(ctl, 0, 1);
+      notify(ctl, 0);
+    }
+    store(ctl, 0, 0);
+    try { return parse(text); } catch (e) { return null; }
+  }
+  function request(message) {
+    if (!fastTried) startWorker();
+    if (fast && load(fast.ctl, 3) === 1) return viaWorker(message);
+    return post(message, true);
+  }
   define(W, answer.defs);
+  // A worker starts only while the page's script lets go of the thread, in
+  // some tens of milliseconds (the first one of the engine in more). The
+  // main frame's is started at once, so it runs by the time the page gets
+  // to calling; a sub-frame's on its first call, so frames that never call
+  // cost nothing.
+  if (top && answer.defs && answer.defs.length) startWorker();
   if (top) {
     var last = null;
     var report = function () {
@@ -101,6 +154,43 @@ const char kBootstrap[] = R"JS((function () {
       new MutationObserver(report).observe(document, {subtree: true, childList: true, characterData: true});
       document.addEventListener('DOMContentLoaded', report);
     } catch (e) {}
+  }
+  // The worker: word 0 of the shared memory is the state (1 asked, 2 answered),
+  // word 1 the length of the piece in the data, word 2 whether more follows,
+  // word 3 set once the worker can reach the runtime.
+  function workerMain(bindingName, replyName) {
+    var call = null, ctl = null, data = null, enc = new TextEncoder(), tries = 0;
+    // The binding may arrive a little after the worker's first script.
+    function connect() {
+      if (typeof self[bindingName] === 'function') {
+        call = self[bindingName];
+        Atomics.store(ctl, 3, 1);
+      } else if (++tries < 500) {
+        setTimeout(connect, 1);
+      }
+    }
+    self.onmessage = function (e) {
+      if (!ctl) {
+        ctl = new Int32Array(e.data, 0, 4);
+        data = new Uint8Array(e.data, 16);
+        connect();
+        return;
+      }
+      call(e.data);
+    };
+    self[replyName] = function (text) {
+      var bytes = enc.encode(text), off = 0;
+      for (;;) {
+        var n = Math.min(data.length, bytes.length - off);
+        data.set(bytes.subarray(off, off + n));
+        off += n;
+        Atomics.store(ctl, 1, n);
+        Atomics.store(ctl, 2, off < bytes.length ? 1 : 0);
+        Atomics.store(ctl, 0, 2);
+        if (off >= bytes.length) return;
+        Atomics.wait(ctl, 0, 2);
+      }
+    };
   }
 })();)JS";
 
@@ -127,6 +217,9 @@ std::string Bridge::Script() const {
   std::string script = kBootstrap;
   ReplaceAll(script, "@PATH@", kPathMarker);
   ReplaceAll(script, "@TOKEN@", token_);
+  ReplaceAll(script, "@BINDING@", BindingName());
+  ReplaceAll(script, "@REPLY@", ReplyName());
+  ReplaceAll(script, "@WORKER@", WorkerName());
   return script;
 }
 
@@ -173,32 +266,86 @@ void Bridge::OnRequestPaused(CefRefPtr<BrowserImpl> browser, const Json& params,
     }
     return;
   }
-  Runtime::Get()->renderer().Post([this, browser, session, request_id, frame_id, body] {
-    HandleOnRenderer(browser, session, request_id, frame_id, body);
+  Reply reply = [session, request_id](int status, const std::string& answer) {
+    Fulfill(session, request_id, status, answer);
+  };
+  Runtime::Get()->renderer().Post([this, browser, frame_id, body, reply] {
+    HandleOnRenderer(browser, frame_id, body, true, reply);
   });
 }
 
-void Bridge::HandleOnRenderer(CefRefPtr<BrowserImpl> browser, const std::string& session,
-                              const std::string& request_id, const std::string& frame_id,
-                              const std::string& body) {
+void Bridge::OnWorkerAttached(CefRefPtr<BrowserImpl> browser, const Json& params,
+                              const std::string& parent_session) {
+  std::string session = Str(params, "sessionId");
+  if (session.empty()) return;
+  const Json& info = Field(params, "targetInfo");
+  bool ours = Str(info, "type") == "worker" && Str(info, "title") == WorkerName();
+  DevToolsClient& devtools = Runtime::Get()->devtools();
+  if (ours) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      workers_[session] = browser;
+    }
+    devtools.Send("Runtime.addBinding", {{"name", BindingName()}}, session);
+  }
+  if (Bool(params, "waitingForDebugger"))
+    devtools.Send("Runtime.runIfWaitingForDebugger", Json::object(), session);
+  // The page's own workers run on without us.
+  if (!ours) devtools.Send("Target.detachFromTarget", {{"sessionId", session}}, parent_session);
+}
+
+void Bridge::OnWorkerDetached(const std::string& session) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  workers_.erase(session);
+}
+
+bool Bridge::OnWorkerEvent(const std::string& method, const Json& params,
+                           const std::string& session) {
+  CefRefPtr<BrowserImpl> browser;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = workers_.find(session);
+    if (it == workers_.end()) return false;
+    browser = it->second;
+  }
+  if (method != "Runtime.bindingCalled" || Str(params, "name") != BindingName()) return true;
+  long long context = Int(params, "executionContextId");
+  std::string body = Str(params, "payload");
+  std::string reply_name = ReplyName();
+  // The page waits until the answer is written, so every call gets one.
+  Reply reply = [session, context, reply_name](int, const std::string& answer) {
+    Runtime* runtime = Runtime::Get();
+    if (!runtime) return;
+    std::string text = Json(answer).dump(-1, ' ', false, Json::error_handler_t::replace);
+    runtime->devtools().Send(
+        "Runtime.evaluate",
+        {{"expression", reply_name + "(" + text + ")"}, {"contextId", context}}, session);
+  };
+  Runtime::Get()->renderer().Post(
+      [this, browser, body, reply] { HandleOnRenderer(browser, std::string(), body, false, reply); });
+  return true;
+}
+
+void Bridge::HandleOnRenderer(CefRefPtr<BrowserImpl> browser, const std::string& frame_id,
+                              const std::string& body, bool may_create, const Reply& reply) {
   Json request = Parse(body);
   if (request.is_discarded() || !request.is_object()) {
     LOG(WARNING) << "Bridge: ignored a malformed request";
-    Fulfill(session, request_id, 400, "{}");
+    reply(400, "{}");
     return;
   }
   std::string op = Str(request, "op");
   Json answer;
-  if (op == "ctx") {
+  if (op == "ctx" && may_create) {
     answer = CreateContext(browser, frame_id);
   } else if (op == "call") {
     answer = Call(request);
   } else {
     LOG(WARNING) << "Bridge: ignored an unknown request";
-    Fulfill(session, request_id, 400, "{}");
+    reply(400, "{}");
     return;
   }
-  Fulfill(session, request_id, 200, answer.dump(-1, ' ', false, Json::error_handler_t::replace));
+  reply(200, answer.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 Json Bridge::CreateContext(CefRefPtr<BrowserImpl> browser, const std::string& frame_id) {
@@ -265,6 +412,11 @@ CefRefPtr<V8ContextImpl> Bridge::ContextForFrame(int browser_id, const std::stri
 }
 
 void Bridge::ForgetBrowser(int browser_id) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = workers_.begin(); it != workers_.end();)
+      it = it->second->GetIdentifier() == browser_id ? workers_.erase(it) : std::next(it);
+  }
   for (auto it = frame_contexts_.begin(); it != frame_contexts_.end();) {
     if (it->first.first == browser_id) {
       auto c = contexts_.find(it->second);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -13,8 +15,11 @@ namespace korvac::runtime {
 // The page bridge. A bootstrap script runs first in every new document of
 // every frame and asks the runtime, by a synchronous request to a reserved
 // address that the runtime intercepts in the engine (no socket), for the
-// properties to define; bridge functions call back the same way. The
-// handlers run on the renderer thread while the page waits for the answer.
+// properties to define. Bridge functions call back the same way until the
+// document's bridge worker runs, then through it: the worker reaches the
+// runtime by a protocol binding and the page waits on memory it shares with
+// the worker, which takes a fraction of a request's time. The handlers run
+// on the renderer thread while the page waits for the answer.
 class Bridge {
  public:
   static constexpr const char* kPathMarker = "/__korvac_bridge__/";
@@ -22,25 +27,41 @@ class Bridge {
   Bridge();
   std::string Script() const;
   std::string UrlPattern() const { return std::string("*") + kPathMarker + "*"; }
+  // The document's bridge worker, the protocol binding it calls the runtime
+  // through and the function the runtime answers it with.
+  std::string WorkerName() const { return "korvac-bridge-" + token_; }
+  std::string BindingName() const { return "__korvacCall_" + token_; }
+  std::string ReplyName() const { return "__korvacReply_" + token_; }
 
   // Reader thread: a paused request of a browser's session.
   void OnRequestPaused(CefRefPtr<BrowserImpl> browser, const Json& params,
                        const std::string& session);
+  // Reader thread: a worker attached to a browser's page (the parent
+  // session); the bridge's own are kept, any other is let go.
+  void OnWorkerAttached(CefRefPtr<BrowserImpl> browser, const Json& params,
+                        const std::string& parent_session);
+  void OnWorkerDetached(const std::string& session);
+  // Reader thread: an event of a session that is not a page's; false when
+  // the session is not one of the bridge's workers either.
+  bool OnWorkerEvent(const std::string& method, const Json& params, const std::string& session);
 
   // Renderer thread.
   CefRefPtr<V8ContextImpl> ContextForFrame(int browser_id, const std::string& frame_id);
   void ForgetBrowser(int browser_id);
 
  private:
-  void HandleOnRenderer(CefRefPtr<BrowserImpl> browser, const std::string& session,
-                        const std::string& request_id, const std::string& frame_id,
-                        const std::string& body);
+  using Reply = std::function<void(int status, const std::string& answer)>;
+  // A context is made only on a request, which names its frame.
+  void HandleOnRenderer(CefRefPtr<BrowserImpl> browser, const std::string& frame_id,
+                        const std::string& body, bool may_create, const Reply& reply);
   Json CreateContext(CefRefPtr<BrowserImpl> browser, const std::string& frame_id);
   Json Call(const Json& request);
   static void Fulfill(const std::string& session, const std::string& request_id, int status,
                       const std::string& body);
 
   std::string token_;
+  std::mutex mutex_;
+  std::map<std::string, CefRefPtr<BrowserImpl>> workers_;  // by session
   // Renderer thread only.
   std::map<int, CefRefPtr<V8ContextImpl>> contexts_;
   std::map<std::pair<int, std::string>, int> frame_contexts_;

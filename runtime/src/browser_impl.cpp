@@ -60,6 +60,9 @@ void BrowserImpl::BeginAttach(const std::string& target_id, const std::string& s
               {{"source", bridge.Script()}, {"runImmediately", in_current_document}});
   // A page that is not focused gets no caret and drops key events.
   SendCommand("Emulation.setFocusEmulationEnabled", {{"enabled", true}});
+  // The page's workers are announced, so the bridge's own gets its binding.
+  SendCommand("Target.setAutoAttach",
+              {{"autoAttach", true}, {"waitForDebuggerOnStart", false}, {"flatten", true}});
 }
 
 void BrowserImpl::FinishAttach(const std::string& url, bool resume) {
@@ -191,6 +194,14 @@ void BrowserImpl::OnSessionEvent(const std::string& method, const Json& params) 
       for (const Json& f : features)
         if (f.is_string()) request.features.push_back(f.get<std::string>());
     QueueWindowOpen(std::move(request));
+    return;
+  }
+  if (method == "Target.attachedToTarget") {
+    runtime->bridge().OnWorkerAttached(this, params, session());
+    return;
+  }
+  if (method == "Target.detachedFromTarget") {
+    runtime->bridge().OnWorkerDetached(Str(params, "sessionId"));
     return;
   }
   if (method == "Network.requestWillBeSent") {

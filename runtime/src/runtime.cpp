@@ -128,6 +128,10 @@ bool Runtime::StartEngine(const CefSettings& settings) {
   line->AppendSwitchWithValue(L"user-data-dir", EngineProcess::EnginePath(profile));
   // Sub-frames stay in their page's renderer, where the page target sees them.
   line->AppendSwitchWithValue(L"disable-features", L"IsolateOrigins,site-per-process");
+  // Shared memory without cross-origin isolation, for the page bridge's
+  // worker channel.
+  const wchar_t kEnabledFeatures[] = L"SharedArrayBuffer";
+  line->AppendSwitchWithValue(L"enable-features", kEnabledFeatures);
   line->AppendSwitchWithValue(L"log-level", L"3");
   std::wstring locale = StringOf(settings.locale);
   if (!locale.empty()) {
@@ -142,6 +146,10 @@ bool Runtime::StartEngine(const CefSettings& settings) {
     if (IsRuntimeSwitch(s.first)) continue;
     if (s.first == L"disable-features") {
       line->AppendSwitchWithValue(s.first, L"IsolateOrigins,site-per-process," + s.second);
+      continue;
+    }
+    if (s.first == L"enable-features") {
+      line->AppendSwitchWithValue(s.first, std::wstring(kEnabledFeatures) + L"," + s.second);
       continue;
     }
     line->AppendSwitchWithValue(s.first, s.second);
@@ -357,7 +365,10 @@ void Runtime::OnEvent(const std::string& method, const Json& params, const std::
     return;
   }
   CefRefPtr<BrowserImpl> browser = BrowserForSession(session);
-  if (!browser) return;
+  if (!browser) {
+    bridge_->OnWorkerEvent(method, params, session);
+    return;
+  }
   if (method == "Fetch.requestPaused") {
     bridge_->OnRequestPaused(browser, params, session);
     return;

@@ -33,11 +33,17 @@ addEventListener('load', function () { new Image().src = '/loaded?' + Date.now()
 </script></body></html>)";
 
 // Bridge calls from page script: add(i, 1) returns a value computed by the
-// client's handler on the renderer thread. The first calls warm up.
+// client's handler on the renderer thread. The first calls warm up, each in
+// a task of its own, as a page's calls come from its events: a document's
+// calls go by request until its bridge worker runs, which needs the page to
+// let go of the thread now and then. Then the timed calls, in one loop.
 const char kBridgePage[] = R"(<!doctype html><html><body><script>
-addEventListener('load', function () { setTimeout(function () {
-  var n = +location.search.slice(1) || 10000, warm = 200, bad = 0;
-  for (var i = 0; i < warm; i++) add(i, 1);
+addEventListener('load', function () {
+  var warm = 200;
+  (function warmUp() { add(warm, 1); if (--warm > 0) setTimeout(warmUp, 0); else setTimeout(run, 0); })();
+});
+function run() {
+  var n = +location.search.slice(1) || 10000, bad = 0;
   var t = new Float64Array(n), start = performance.now();
   for (var i = 0; i < n; i++) {
     var a = performance.now();
@@ -49,7 +55,7 @@ addEventListener('load', function () { setTimeout(function () {
   t.sort();
   var at = function (q) { return t[Math.min(n - 1, Math.floor(q * n))]; };
   report('bridge', [n, at(0.5), at(0.99), t[n - 1], total, bad].join(' '));
-}, 0); });
+}
 </script></body></html>)";
 
 const char kAnimationPage[] = R"(<!doctype html><html><head><style>

@@ -118,6 +118,47 @@ TEST_F(RuntimeTest, BridgePassesArgumentsAndResultsSynchronously) {
             "threw:failed on purpose|true/true/true|false|true");
 }
 
+TEST_F(RuntimeTest, BridgeCallsMakeNoRequestsOnceTheDocumentHasRunAWhile) {
+  // A document's first calls are requests; once the page has let go of the
+  // thread for a while, calls stop making them. Long answers, cut into
+  // pieces mid-character, come back whole; the page's own worker still runs;
+  // shared memory stays out of sight of a page that is not isolated.
+  g_server->SetHtml("/later", R"(<script>
+    performance.setResourceTimingBufferSize(100000);
+    function requests() {
+      return performance.getEntriesByType('resource').filter(function (e) {
+        return e.name.indexOf('__korvac_bridge__') >= 0; }).length;
+    }
+    var r = [typeof SharedArrayBuffer], tries = 0, mine = '';
+    var own = new Worker(URL.createObjectURL(new Blob(['onmessage = function (e) { postMessage(e.data * 2); }'])));
+    own.onmessage = function (e) { mine = 'own:' + e.data; };
+    own.postMessage(21);
+    (function wait() {
+      var before = requests();
+      add(1, 2);
+      if (requests() === before) return setTimeout(later, 0);
+      if (++tries < 1000) return setTimeout(wait, 10);
+      report('later', 'calls never stopped making requests');
+    })();
+    function later() {
+      var before = requests(), sums = 0, big = '';
+      for (var i = 0; i < 500; i++) if (add(i, 1) === i + 1) sums++;
+      for (var i = 0; i < 60000; i++) big += 'ab中😀';
+      var back = echo(big), args = describe('x', 7, 0.5, false);
+      r.push(sums, back === big, back.length, args, requests() - before);
+      done();
+    }
+    function done() {
+      if (mine || ++tries > 2000) report('later', r.concat(mine).join('|'));
+      else setTimeout(done, 10);
+    }
+  </script>)");
+  ASSERT_TRUE(OpenBrowser(handler_, Url("/later")));
+  ASSERT_TRUE(WaitReport("later", 30000));
+  EXPECT_EQ(Record().LastReport("later"),
+            "undefined|500|true|300000|string:x,int:7,double:0.500000,bool:false|0|own:42");
+}
+
 TEST_F(RuntimeTest, ProcessMessagesTravelBothWays) {
   g_server->SetHtml("/messages", R"(<script>
     function back(text) { report('func_back', text); }
