@@ -7,9 +7,9 @@ its start until the page's load event reaches a loopback server here, once
 in its usual process model and once in the one-process mode the runtime runs
 it in under Wine (to tell the engine's mode from our own cost); and the
 engine alone answering the same kind of synchronous call from page script
-through request interception, for a minimal native client on its pipe (the
-floor any bridge over the DevTools protocol stands on, on this machine, at
-this moment). Then bench_runtime.exe under Wine, which times our cold start
+through a worker, shared memory and a protocol binding, as the runtime's
+bridge does, for a minimal native client on its pipe (the floor the bridge
+stands on, on this machine, at this moment). Then bench_runtime.exe under Wine, which times our cold start
 (CefInitialize to the first frame of the same page, from the same server,
 painted into the browser window), bridge calls returning a value (each timed
 in the page with performance.now() around the call) and the frames painted
@@ -25,7 +25,6 @@ not be made at all.
     tools/bench-runtime.py --build build/x86_64 [--runs 3] [--calls 10000]
 """
 import argparse
-import base64
 import http.server
 import json
 import os
@@ -105,13 +104,31 @@ def engine_alone(server, one_process=False):
 
 
 FLOOR_PAGE = b"""<!doctype html><html><body><script>
+var memory = new SharedArrayBuffer(16 + 65536);
+var ctl = new Int32Array(memory, 0, 4), data = new Uint8Array(memory, 16);
+var worker = new Worker(URL.createObjectURL(new Blob([
+  'var ctl, data, enc = new TextEncoder();' +
+  'function connect() { if (typeof self.floorCall === "function") Atomics.store(ctl, 3, 1);' +
+  '  else setTimeout(connect, 1); }' +
+  'onmessage = function (e) { if (ctl) return floorCall(e.data);' +
+  '  ctl = new Int32Array(e.data, 0, 4); data = new Uint8Array(e.data, 16); connect(); };' +
+  'self.floorReply = function (s) { var b = enc.encode(s); data.set(b);' +
+  '  Atomics.store(ctl, 1, b.length); Atomics.store(ctl, 0, 2); };'])));
+worker.postMessage(memory);
+function ready() { return Atomics.load(ctl, 3) === 1; }
+function call(message) {
+  Atomics.store(ctl, 0, 1);
+  worker.postMessage(JSON.stringify(message));
+  while (Atomics.load(ctl, 0) !== 2) {}
+  var text = new TextDecoder().decode(data.slice(0, Atomics.load(ctl, 1)));
+  Atomics.store(ctl, 0, 0);
+  return JSON.parse(text);
+}
 function run(n) {
   var t = new Float64Array(n), bad = 0;
   for (var i = -200; i < n; i++) {
-    var a = performance.now(), x = new XMLHttpRequest();
-    x.open('POST', '/floor-call', false);
-    x.send(JSON.stringify({op: 'call', ctx: 1, fn: 1, args: [{t: 'i', v: i}, {t: 'i', v: 1}]}));
-    var r = JSON.parse(x.responseText).r.v;
+    var a = performance.now();
+    var r = call({op: 'call', ctx: 1, fn: 1, args: [{t: 'i', v: i}, {t: 'i', v: 1}]}).r.v;
     if (i >= 0) t[i] = performance.now() - a;
     if (r !== i + 1) bad++;
   }
@@ -122,10 +139,11 @@ function run(n) {
 
 
 def engine_bridge_floor(server, calls):
-    """The engine's own cost of one bridge call: the same synchronous request
-    from page script, intercepted and answered over the DevTools protocol,
-    with the engine run natively in the mode the runtime runs it in (one
-    process) and answered by a minimal native client on the engine's pipe.
+    """The engine's own cost of one bridge call: the same call from page
+    script through a worker and shared memory, handed over by a protocol
+    binding and answered by an evaluation in the worker, with the engine run
+    natively in the mode the runtime runs it in (one process, the same
+    domains on) and answered by a minimal native client on the engine's pipe.
     Returns (median ms, p99 ms) or None."""
     profile = tempfile.mkdtemp(prefix="korvac-bench-floor-")
     to_engine_r, to_engine_w = os.pipe()
@@ -138,6 +156,7 @@ def engine_bridge_floor(server, calls):
     try:
         engine = subprocess.Popen(
             ENGINE_ARGS + ["--single-process", "--remote-debugging-pipe",
+                           "--enable-features=SharedArrayBuffer",
                            f"--user-data-dir={profile}", "about:blank"],
             preexec_fn=child_fds, pass_fds=(3, 4), stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
@@ -171,22 +190,26 @@ def engine_bridge_floor(server, calls):
         message, _, state["buffer"] = state["buffer"].partition(b"\0")
         return json.loads(message)
 
+    workers = set()
+
     def answer_or_wait(wanted_id=None, event=None, session=None):
-        """Answers intercepted calls until the wanted answer or event comes."""
+        """Answers calls until the wanted answer or event comes."""
         while True:
             m = receive()
-            if m.get("method") == "Fetch.requestPaused":
-                request = m["params"]["request"]
-                body = json.loads(request.get("postData") or "{}")
+            method, params = m.get("method"), m.get("params", {})
+            if method == "Target.attachedToTarget" and params["targetInfo"]["type"] == "worker":
+                workers.add(params["sessionId"])
+                send("Runtime.addBinding", {"name": "floorCall"}, params["sessionId"])
+            elif method == "Runtime.bindingCalled" and m.get("sessionId") in workers:
+                body = json.loads(params["payload"])
                 value = sum(a["v"] for a in body.get("args", []))
-                reply = json.dumps({"r": {"t": "i", "v": value}, "defs": []}).encode()
-                send("Fetch.fulfillRequest",
-                     {"requestId": m["params"]["requestId"], "responseCode": 200,
-                      "responseHeaders": [{"name": "Content-Type", "value": "application/json"}],
-                      "body": base64.b64encode(reply).decode()}, session)
+                reply = json.dumps({"r": {"t": "i", "v": value}, "defs": []})
+                send("Runtime.evaluate", {"expression": f"floorReply({json.dumps(reply)})",
+                                          "contextId": params["executionContextId"]},
+                     m["sessionId"])
             elif wanted_id is not None and m.get("id") == wanted_id:
                 return m
-            elif event is not None and m.get("method") == event:
+            elif event is not None and method == event:
                 return m
 
     try:
@@ -197,11 +220,20 @@ def engine_bridge_floor(server, calls):
         session = session["result"]["sessionId"]
         for method, params in (("Page.enable", {}), ("Runtime.enable", {}),
                                ("Network.enable", {}),
-                               ("Fetch.enable", {"patterns": [{"urlPattern": "*/floor-call*"}]})):
+                               ("Fetch.enable", {"patterns": [{"urlPattern": "*/floor-call*"}]}),
+                               ("Target.setAutoAttach", {"autoAttach": True, "flatten": True,
+                                                         "waitForDebuggerOnStart": False})):
             answer_or_wait(send(method, params, session))
         send("Page.navigate", {"url": f"http://127.0.0.1:{server.server_address[1]}/floor"},
              session)
         answer_or_wait(event="Page.loadEventFired", session=session)
+        waited = time.monotonic()
+        while not answer_or_wait(send("Runtime.evaluate", {"expression": "ready()",
+                                                           "returnByValue": True}, session)
+                                 )["result"]["result"]["value"]:
+            if time.monotonic() - waited > ENGINE_SILENCE_S:
+                raise TimeoutError("the page's worker never got its binding")
+            time.sleep(0.01)
         result = answer_or_wait(send("Runtime.evaluate",
                                      {"expression": f"run({calls})", "returnByValue": True},
                                      session), session=session)
