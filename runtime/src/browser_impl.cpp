@@ -167,14 +167,12 @@ int BrowserImpl::ExecutionContextFor(const std::string& frame_id) {
 void BrowserImpl::OnSessionEvent(const std::string& method, const Json& params) {
   Runtime* runtime = Runtime::Get();
   if (method == "Page.screencastFrame") {
-    // Acknowledge at once so the engine keeps sending; only the newest
-    // picture is painted when the UI thread gets to it.
-    runtime->devtools().Send("Page.screencastFrameAck", {{"sessionId", Int(params, "sessionId")}},
-                             session());
+    // Acknowledged when the UI thread takes the picture (see PaintPending).
     bool post = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       pending_frame_ = Str(params, "data");
+      pending_frame_ack_ = Int(params, "sessionId");
       post = !paint_posted_;
       paint_posted_ = true;
     }
@@ -328,19 +326,28 @@ void BrowserImpl::ReportLoadError(const std::string& frame_id, cef_errorcode_t c
 
 void BrowserImpl::PaintPending() {
   std::string data;
+  long long ack = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     data.swap(pending_frame_);
+    ack = pending_frame_ack_;
     paint_posted_ = false;
   }
+  // The engine sends the next picture only once this one is acknowledged:
+  // acknowledged as it is taken, the engine makes the next one while this one
+  // is decoded, and makes none that would only be dropped, which on a busy
+  // machine takes the processor time the painting needs.
+  if (Runtime* runtime = Runtime::Get())
+    runtime->devtools().Send("Page.screencastFrameAck", {{"sessionId", ack}}, session());
   if (data.empty() || !hwnd_ || state_ == State::Closed) return;
   if (!decoder_) decoder_ = std::make_unique<FrameDecoder>();
-  Picture next;
-  if (!decoder_->Decode(data, &next)) {
+  // Pictures are decoded into the previous one's memory: under Wine, memory
+  // of this size freed and taken again costs a page fault per page.
+  if (!decoder_->Decode(data, &spare_picture_)) {
     LOG(WARNING) << "A screencast picture could not be decoded";
     return;
   }
-  picture_ = std::move(next);
+  std::swap(picture_, spare_picture_);
   picture_fresh_ = true;
   InvalidateRect(hwnd_, nullptr, FALSE);
 }

@@ -148,6 +148,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   bool loading_ = false;
   int width_ = 0, height_ = 0;
   Picture picture_;
+  Picture spare_picture_;  // the one before, whose memory the next one takes
   bool picture_fresh_ = false;  // decoded, not drawn yet
   unsigned painted_frames_ = 0;
   LONGLONG last_frame_time_ = 0;  // QueryPerformanceCounter at the last new picture
@@ -163,6 +164,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
       document_requests_;  // id -> frame, url
   std::deque<WindowOpenRequest> window_opens_;
   std::string pending_frame_;  // latest screencast picture not yet painted
+  long long pending_frame_ack_ = 0;
   bool paint_posted_ = false;
   int64 next_frame_identifier_ = 1;
   IMPLEMENT_REFCOUNTING(BrowserImpl);

@@ -1,18 +1,13 @@
 #include "frame_decoder.h"
 
+#include <climits>
+
+#include "stb_image.h"
+
 namespace korvac::runtime {
 namespace {
 
-// Releases a COM pointer at scope end.
-template <typename T>
-struct ComPtr {
-  T* p = nullptr;
-  ~ComPtr() {
-    if (p) p->Release();
-  }
-  T** put() { return &p; }
-  T* operator->() const { return p; }
-};
+constexpr int kMaxSide = 16384;
 
 int Base64Value(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -44,43 +39,31 @@ bool FrameDecoder::Base64Decode(const std::string& in, std::vector<uint8_t>* out
   return true;
 }
 
-FrameDecoder::FrameDecoder() {
-  HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  com_initialized_ = SUCCEEDED(hr);
-  CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                   reinterpret_cast<void**>(&factory_));
-}
-
-FrameDecoder::~FrameDecoder() {
-  if (factory_) factory_->Release();
-  if (com_initialized_) CoUninitialize();
-}
-
 bool FrameDecoder::Decode(const std::string& base64, Picture* out) {
-  if (!factory_) return false;
   std::vector<uint8_t> bytes;
-  if (!Base64Decode(base64, &bytes) || bytes.empty()) return false;
-  ComPtr<IWICStream> stream;
-  if (FAILED(factory_->CreateStream(stream.put()))) return false;
-  if (FAILED(stream->InitializeFromMemory(bytes.data(), static_cast<DWORD>(bytes.size()))))
+  if (!Base64Decode(base64, &bytes) || bytes.empty() || bytes.size() > INT_MAX) return false;
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* rgba = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h,
+                                        &channels, 4);
+  if (!rgba) return false;
+  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
+    stbi_image_free(rgba);
     return false;
-  ComPtr<IWICBitmapDecoder> decoder;
-  if (FAILED(factory_->CreateDecoderFromStream(stream.p, nullptr, WICDecodeMetadataCacheOnDemand,
-                                               decoder.put())))
-    return false;
-  ComPtr<IWICBitmapFrameDecode> frame;
-  if (FAILED(decoder->GetFrame(0, frame.put()))) return false;
-  ComPtr<IWICBitmapSource> converted;
-  if (FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.p, converted.put())))
-    return false;
-  UINT w = 0, h = 0;
-  if (FAILED(converted->GetSize(&w, &h)) || w == 0 || h == 0 || w > 16384 || h > 16384)
-    return false;
-  out->width = static_cast<int>(w);
-  out->height = static_cast<int>(h);
-  out->pixels.resize(static_cast<size_t>(w) * h * 4);
-  return SUCCEEDED(converted->CopyPixels(nullptr, w * 4, static_cast<UINT>(out->pixels.size()),
-                                         out->pixels.data()));
+  }
+  out->width = w;
+  out->height = h;
+  size_t count = static_cast<size_t>(w) * h;
+  out->pixels.resize(count * 4);
+  uint8_t* to = out->pixels.data();
+  const stbi_uc* from = rgba;
+  for (size_t i = 0; i < count; ++i, to += 4, from += 4) {
+    to[0] = from[2];
+    to[1] = from[1];
+    to[2] = from[0];
+    to[3] = from[3];
+  }
+  stbi_image_free(rgba);
+  return true;
 }
 
 }  // namespace korvac::runtime
