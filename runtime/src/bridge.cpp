@@ -284,7 +284,7 @@ void Bridge::OnWorkerAttached(CefRefPtr<BrowserImpl> browser, const Json& params
   if (ours) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      workers_[session] = browser;
+      workers_[session] = {browser, Str(info, "parentFrameId")};
     }
     devtools.Send("Runtime.addBinding", {{"name", BindingName()}}, session);
   }
@@ -297,33 +297,69 @@ void Bridge::OnWorkerAttached(CefRefPtr<BrowserImpl> browser, const Json& params
 void Bridge::OnWorkerDetached(const std::string& session) {
   std::lock_guard<std::mutex> lock(mutex_);
   workers_.erase(session);
+  open_calls_.erase(session);
 }
 
 bool Bridge::OnWorkerEvent(const std::string& method, const Json& params,
                            const std::string& session) {
-  CefRefPtr<BrowserImpl> browser;
+  Worker worker;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = workers_.find(session);
     if (it == workers_.end()) return false;
-    browser = it->second;
+    worker = it->second;
   }
   if (method != "Runtime.bindingCalled" || Str(params, "name") != BindingName()) return true;
   long long context = Int(params, "executionContextId");
   std::string body = Str(params, "payload");
-  std::string reply_name = ReplyName();
-  // The page waits until the answer is written, so every call gets one.
-  Reply reply = [session, context, reply_name](int, const std::string& answer) {
-    Runtime* runtime = Runtime::Get();
-    if (!runtime) return;
-    std::string text = Json(answer).dump(-1, ' ', false, Json::error_handler_t::replace);
-    runtime->devtools().Send(
-        "Runtime.evaluate",
-        {{"expression", reply_name + "(" + text + ")"}, {"contextId", context}}, session);
+  // The page waits until the answer is written, so every call gets exactly
+  // one: its own, or an empty one if its browser closes first (see
+  // ReleaseCalls).
+  unsigned long long call;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    call = ++last_call_;
+    open_calls_[session] = {call, context, worker.browser->GetIdentifier()};
+  }
+  Reply reply = [this, session, call, context](int, const std::string& answer) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = open_calls_.find(session);
+      if (it == open_calls_.end() || it->second.call != call) return;
+      open_calls_.erase(it);
+    }
+    AnswerWorker(session, context, answer);
   };
-  Runtime::Get()->renderer().Post(
-      [this, browser, body, reply] { HandleOnRenderer(browser, std::string(), body, false, reply); });
+  Runtime::Get()->renderer().Post([this, worker, body, reply] {
+    HandleOnRenderer(worker.browser, worker.frame_id, body, false, reply);
+  });
   return true;
+}
+
+void Bridge::AnswerWorker(const std::string& session, long long context,
+                          const std::string& answer) {
+  Runtime* runtime = Runtime::Get();
+  if (!runtime) return;
+  std::string text = Json(answer).dump(-1, ' ', false, Json::error_handler_t::replace);
+  runtime->devtools().Send("Runtime.evaluate",
+                           {{"expression", ReplyName() + "(" + text + ")"}, {"contextId", context}},
+                           session);
+}
+
+void Bridge::ReleaseCalls(int browser_id) {
+  std::map<std::string, OpenCall> released;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = open_calls_.begin(); it != open_calls_.end();) {
+      if (browser_id < 0 || it->second.browser_id == browser_id) {
+        released.insert(*it);
+        it = open_calls_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& c : released) AnswerWorker(c.first, c.second.context, "{}");
 }
 
 void Bridge::HandleOnRenderer(CefRefPtr<BrowserImpl> browser, const std::string& frame_id,
@@ -339,7 +375,7 @@ void Bridge::HandleOnRenderer(CefRefPtr<BrowserImpl> browser, const std::string&
   if (op == "ctx" && may_create) {
     answer = CreateContext(browser, frame_id);
   } else if (op == "call") {
-    answer = Call(request);
+    answer = Call(browser, frame_id, request);
   } else {
     LOG(WARNING) << "Bridge: ignored an unknown request";
     reply(400, "{}");
@@ -374,8 +410,18 @@ Json Bridge::CreateContext(CefRefPtr<BrowserImpl> browser, const std::string& fr
   return Json{{"ctx", id}, {"defs", context->TakeDefinitions()}};
 }
 
-Json Bridge::Call(const Json& request) {
-  auto it = contexts_.find(static_cast<int>(Int(request, "ctx")));
+Json Bridge::Call(CefRefPtr<BrowserImpl> browser, const std::string& frame_id,
+                  const Json& request) {
+  // A frame calls only its own document's functions: the engine names the
+  // frame a call comes from, the call itself names the context, and a frame
+  // that learnt the bridge's address must not pass for another one.
+  int ctx = static_cast<int>(Int(request, "ctx"));
+  auto own = frame_contexts_.find(std::make_pair(browser->GetIdentifier(), frame_id));
+  if (own == frame_contexts_.end() || own->second != ctx) {
+    LOG(WARNING) << "Bridge: refused a call for a context that is not its frame's";
+    return Json{{"r", {{"t", "u"}}}};
+  }
+  auto it = contexts_.find(ctx);
   if (it == contexts_.end()) return Json{{"r", {{"t", "u"}}}};
   CefRefPtr<V8ContextImpl> context = it->second;
   CefRefPtr<V8ValueImpl> function = context->FindFunction(static_cast<int>(Int(request, "fn")));
@@ -415,7 +461,7 @@ void Bridge::ForgetBrowser(int browser_id) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = workers_.begin(); it != workers_.end();)
-      it = it->second->GetIdentifier() == browser_id ? workers_.erase(it) : std::next(it);
+      it = it->second.browser->GetIdentifier() == browser_id ? workers_.erase(it) : std::next(it);
   }
   for (auto it = frame_contexts_.begin(); it != frame_contexts_.end();) {
     if (it->first.first == browser_id) {

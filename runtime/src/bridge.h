@@ -45,6 +45,11 @@ class Bridge {
   // the session is not one of the bridge's workers either.
   bool OnWorkerEvent(const std::string& method, const Json& params, const std::string& session);
 
+  // Any thread: the calls of a browser's pages (all pages' with -1) that are
+  // still waiting get an empty answer, so no page waits on a runtime that
+  // will not answer it any more; their own answers, if they come, are dropped.
+  void ReleaseCalls(int browser_id);
+
   // Renderer thread.
   CefRefPtr<V8ContextImpl> ContextForFrame(int browser_id, const std::string& frame_id);
   void ForgetBrowser(int browser_id);
@@ -55,13 +60,25 @@ class Bridge {
   void HandleOnRenderer(CefRefPtr<BrowserImpl> browser, const std::string& frame_id,
                         const std::string& body, bool may_create, const Reply& reply);
   Json CreateContext(CefRefPtr<BrowserImpl> browser, const std::string& frame_id);
-  Json Call(const Json& request);
+  Json Call(CefRefPtr<BrowserImpl> browser, const std::string& frame_id, const Json& request);
+  void AnswerWorker(const std::string& session, long long context, const std::string& answer);
   static void Fulfill(const std::string& session, const std::string& request_id, int status,
                       const std::string& body);
 
   std::string token_;
   std::mutex mutex_;
-  std::map<std::string, CefRefPtr<BrowserImpl>> workers_;  // by session
+  struct Worker {
+    CefRefPtr<BrowserImpl> browser;
+    std::string frame_id;  // of the document that started it
+  };
+  std::map<std::string, Worker> workers_;  // by session
+  struct OpenCall {
+    unsigned long long call;
+    long long context;
+    int browser_id;
+  };
+  std::map<std::string, OpenCall> open_calls_;  // by worker session
+  unsigned long long last_call_ = 0;
   // Renderer thread only.
   std::map<int, CefRefPtr<V8ContextImpl>> contexts_;
   std::map<std::pair<int, std::string>, int> frame_contexts_;

@@ -431,6 +431,7 @@ void BrowserImpl::OnWindowDestroyed() {
   Runtime* runtime = Runtime::Get();
   std::string target = target_id();
   if (runtime) {
+    runtime->bridge().ReleaseCalls(id_);
     if (!target.empty() && runtime->engine_alive())
       runtime->devtools().Send("Target.closeTarget", {{"targetId", target}});
     int id = id_;

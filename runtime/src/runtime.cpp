@@ -191,6 +191,7 @@ void Runtime::Stop() {
   for (auto& browser : Browsers()) {
     if (browser->hwnd() && IsWindow(browser->hwnd())) DestroyWindow(browser->hwnd());
   }
+  if (devtools_.connected()) bridge_->ReleaseCalls(-1);
   engine_alive_ = false;
   if (devtools_.connected()) {
     Json ignored;

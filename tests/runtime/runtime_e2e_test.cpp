@@ -159,6 +159,40 @@ TEST_F(RuntimeTest, BridgeCallsMakeNoRequestsOnceTheDocumentHasRunAWhile) {
             "undefined|500|true|300000|string:x,int:7,double:0.500000,bool:false|0|own:42");
 }
 
+TEST_F(RuntimeTest, AFrameCannotCallAnotherFramesFunctions) {
+  // A frame of another site learns the bridge's address from its own
+  // requests and names the other contexts in calls of its own: only its own
+  // context answers, so the main frame's handlers never see its calls.
+  g_server->SetHtml("/forge-main", "<script>report('frame-url')</script>"
+                                   "<iframe src='" + Url("/forge-child").replace(0, 18, "http://127.0.0.1") +
+                                   "'></iframe>");
+  g_server->SetHtml("/forge-child", R"(<script>
+    var address = performance.getEntriesByType('resource').map(function (e) { return e.name; })
+        .filter(function (n) { return n.indexOf('__korvac_bridge__') >= 0; })[0];
+    if (!address) report('forged', 'no address');
+    for (var ctx = 1; address && ctx <= 600; ctx++) {
+      var x = new XMLHttpRequest();
+      x.open('POST', address, false);
+      x.send(JSON.stringify({op: 'call', ctx: ctx, fn: 1, self: true,
+                             args: [{t: 's', v: 'frame-url'}, {t: 's', v: ''}]}));
+    }
+    report('forged', 'done');
+  </script>)");
+  ASSERT_TRUE(OpenBrowser(handler_, Url("/forge-main")));
+  ASSERT_TRUE(WaitReport("forged", 60000));
+  EXPECT_EQ(Record().LastReport("forged"), "done");
+  auto urls = Record().Reports("frame-url");
+  ASSERT_FALSE(urls.empty());
+  EXPECT_EQ(urls[0], Url("/forge-main"));
+  // The child reached its own context; no call reached the main frame's again.
+  size_t own = 0;
+  for (size_t i = 1; i < urls.size(); ++i) {
+    EXPECT_NE(urls[i], Url("/forge-main"));
+    if (urls[i].find("/forge-child") != std::string::npos) ++own;
+  }
+  EXPECT_EQ(own, 1u);
+}
+
 TEST_F(RuntimeTest, ProcessMessagesTravelBothWays) {
   g_server->SetHtml("/messages", R"(<script>
     function back(text) { report('func_back', text); }

@@ -111,6 +111,8 @@ bool TestV8Handler::Execute(const CefString& name, CefRefPtr<CefV8Value>,
   if (n == "report") {
     std::string key = arguments.size() > 0 ? arguments[0]->GetStringValue().ToString() : "";
     std::string value = arguments.size() > 1 ? arguments[1]->GetStringValue().ToString() : "";
+    // Which frame the runtime says a call came from.
+    if (key == "frame-url") value = CefV8Context::GetCurrentContext()->GetFrame()->GetURL().ToString();
     Record().Report(key, value);
     return true;
   }
