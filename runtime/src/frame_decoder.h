@@ -13,9 +13,11 @@ struct Picture {
   std::vector<uint8_t> pixels;
 };
 
-// Decodes the engine's screencast frames (base64 JPEG or PNG). Under Wine
-// this takes a fraction of what the system's imaging component takes (about
-// 18 ms for a picture of 800 by 600), which held the painted frame rate down.
+// Decodes the engine's screencast frames (base64 JPEG or PNG) into the
+// memory of the picture given, whose size it takes. The decoder's working
+// memory is kept between pictures (see stb_image_impl.cpp): under Wine,
+// freeing and taking again blocks of a picture's size made decoding one of
+// 800 by 600 take about 18 ms.
 class FrameDecoder {
  public:
   bool Decode(const std::string& base64, Picture* out);
