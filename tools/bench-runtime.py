@@ -9,11 +9,11 @@ it in under Wine (to tell the engine's mode from our own cost); and the
 engine alone answering the same kind of synchronous call from page script
 through a worker, shared memory and a protocol binding, as the runtime's
 bridge does, for a minimal native client on its pipe (the floor the bridge
-stands on, on this machine, at this moment). Then bench_runtime.exe under Wine, which times our cold start
-(CefInitialize to the first frame of the same page, from the same server,
-painted into the browser window), bridge calls returning a value (each timed
-in the page with performance.now() around the call) and the frames painted
-while the page runs a CSS animation.
+stands on, on this machine, at this moment). Then bench_runtime.exe under
+Wine, which times our cold start (CefInitialize to the first frame of the
+same page, from the same server, painted into the browser window), bridge
+calls returning a value (each timed in the page with performance.now()
+around the call) and the frames painted while the page runs a CSS animation.
 
 Prints the medians over the runs against the goals: bridge call median at
 most 2 ms; cold start ratio ours/engine at most 1.3; at least 30 painted

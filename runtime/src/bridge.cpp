@@ -302,25 +302,23 @@ void Bridge::OnWorkerDetached(const std::string& session) {
 
 bool Bridge::OnWorkerEvent(const std::string& method, const Json& params,
                            const std::string& session) {
+  bool binding_call = method == "Runtime.bindingCalled" && Str(params, "name") == BindingName();
+  long long context = Int(params, "executionContextId");
+  // The page waits until the answer is written, so every call gets exactly
+  // one: its own, or an empty one if its browser closes first (see
+  // ReleaseCalls).
   Worker worker;
+  unsigned long long call = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = workers_.find(session);
     if (it == workers_.end()) return false;
+    if (!binding_call) return true;
     worker = it->second;
-  }
-  if (method != "Runtime.bindingCalled" || Str(params, "name") != BindingName()) return true;
-  long long context = Int(params, "executionContextId");
-  std::string body = Str(params, "payload");
-  // The page waits until the answer is written, so every call gets exactly
-  // one: its own, or an empty one if its browser closes first (see
-  // ReleaseCalls).
-  unsigned long long call;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
     call = ++last_call_;
     open_calls_[session] = {call, context, worker.browser->GetIdentifier()};
   }
+  std::string body = Str(params, "payload");
   Reply reply = [this, session, call, context](int, const std::string& answer) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -351,7 +349,7 @@ void Bridge::ReleaseCalls(int browser_id) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = open_calls_.begin(); it != open_calls_.end();) {
-      if (browser_id < 0 || it->second.browser_id == browser_id) {
+      if (it->second.browser_id == browser_id) {
         released.insert(*it);
         it = open_calls_.erase(it);
       } else {

@@ -45,9 +45,9 @@ class Bridge {
   // the session is not one of the bridge's workers either.
   bool OnWorkerEvent(const std::string& method, const Json& params, const std::string& session);
 
-  // Any thread: the calls of a browser's pages (all pages' with -1) that are
-  // still waiting get an empty answer, so no page waits on a runtime that
-  // will not answer it any more; their own answers, if they come, are dropped.
+  // Any thread: the calls of a browser's pages that are still waiting get an
+  // empty answer, so no page waits on a runtime that will not answer it any
+  // more; their own answers, if they come, are dropped.
   void ReleaseCalls(int browser_id);
 
   // Renderer thread.

@@ -2,6 +2,8 @@
 
 #include <shlobj.h>
 
+#include <utility>
+
 #include "bridge.h"
 #include "common/text.h"
 #include "download_manager.h"
@@ -126,12 +128,15 @@ bool Runtime::StartEngine(const CefSettings& settings) {
     line->AppendSwitch(s);
   line->AppendSwitchWithValue(L"remote-debugging-port", L"0");
   line->AppendSwitchWithValue(L"user-data-dir", EngineProcess::EnginePath(profile));
-  // Sub-frames stay in their page's renderer, where the page target sees them.
-  line->AppendSwitchWithValue(L"disable-features", L"IsolateOrigins,site-per-process");
-  // Shared memory without cross-origin isolation, for the page bridge's
-  // worker channel.
-  const wchar_t kEnabledFeatures[] = L"SharedArrayBuffer";
-  line->AppendSwitchWithValue(L"enable-features", kEnabledFeatures);
+  // Feature lists the runtime needs; a client's own lists are added to them.
+  const std::pair<std::wstring, std::wstring> kFeatureLists[] = {
+      // Sub-frames stay in their page's renderer, where the page target sees them.
+      {L"disable-features", L"IsolateOrigins,site-per-process"},
+      // Shared memory without cross-origin isolation, for the page bridge's
+      // worker channel.
+      {L"enable-features", L"SharedArrayBuffer"},
+  };
+  for (auto& list : kFeatureLists) line->AppendSwitchWithValue(list.first, list.second);
   line->AppendSwitchWithValue(L"log-level", L"3");
   std::wstring locale = StringOf(settings.locale);
   if (!locale.empty()) {
@@ -144,15 +149,10 @@ bool Runtime::StartEngine(const CefSettings& settings) {
   auto* global = static_cast<CommandLineImpl*>(CefCommandLine::GetGlobalCommandLine().get());
   for (auto& s : global->SwitchList()) {
     if (IsRuntimeSwitch(s.first)) continue;
-    if (s.first == L"disable-features") {
-      line->AppendSwitchWithValue(s.first, L"IsolateOrigins,site-per-process," + s.second);
-      continue;
-    }
-    if (s.first == L"enable-features") {
-      line->AppendSwitchWithValue(s.first, std::wstring(kEnabledFeatures) + L"," + s.second);
-      continue;
-    }
-    line->AppendSwitchWithValue(s.first, s.second);
+    std::wstring value = s.second;
+    for (auto& list : kFeatureLists)
+      if (s.first == list.first) value = list.second + L"," + value;
+    line->AppendSwitchWithValue(s.first, value);
   }
   // Under Wine, renderer processes that the engine forks after its start-up
   // die at once (SIGSEGV in the new renderer; the same engine run natively
@@ -191,7 +191,6 @@ void Runtime::Stop() {
   for (auto& browser : Browsers()) {
     if (browser->hwnd() && IsWindow(browser->hwnd())) DestroyWindow(browser->hwnd());
   }
-  if (devtools_.connected()) bridge_->ReleaseCalls(-1);
   engine_alive_ = false;
   if (devtools_.connected()) {
     Json ignored;
