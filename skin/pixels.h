@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Pixel conversion of decoded pictures into the toolkit's bitmaps: 32 bits
+// a pixel, blue, green, red, alpha in memory, colour premultiplied by alpha.
+namespace SkinUI {
+
+// Pictures larger than this (in pixels) are refused before they are
+// decoded.
+constexpr size_t kMaxImagePixels = 16 * 1024 * 1024;
+
+// Converts `count` RGBA pixels into `out` (read as 0xAARRGGBB words).
+// Without `gray`, a pixel whose premultiplied value equals `mask` becomes
+// fully transparent; with `gray`, each pixel becomes its luminance and the
+// mask is not applied. Returns whether any pixel is not opaque (or was
+// masked).
+bool ConvertRgbaPixels(const uint8_t* rgba, size_t count, uint32_t mask, bool gray, uint32_t* out);
+
+}  // namespace SkinUI

@@ -1,0 +1,238 @@
+#include "skin/render.h"
+
+#include <algorithm>
+
+#include "skin/gdi_handles.h"
+#include "skin/image_loader.h"
+#include "skin/image_string.h"
+#include "skin/skin_host.h"
+
+namespace SkinUI {
+namespace Render {
+namespace {
+
+bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// Draws one piece of the bitmap selected into `source_dc`.
+struct PieceDrawer {
+  HDC dc;
+  HDC source_dc;
+  const RECT& paint;
+  bool blend;
+  BLENDFUNCTION function;
+
+  void Draw(const RECT& d, const RECT& s) const {
+    if (IsEmpty(d) || IsEmpty(s)) return;
+    RECT visible;
+    if (!::IntersectRect(&visible, &d, &paint)) return;
+    const int dw = d.right - d.left;
+    const int dh = d.bottom - d.top;
+    const int sw = s.right - s.left;
+    const int sh = s.bottom - s.top;
+    if (blend) {
+      ::AlphaBlend(dc, d.left, d.top, dw, dh, source_dc, s.left, s.top, sw, sh, function);
+    } else if (dw == sw && dh == sh) {
+      ::BitBlt(dc, visible.left, visible.top, visible.right - visible.left, visible.bottom - visible.top,
+               source_dc, s.left + visible.left - d.left, s.top + visible.top - d.top, SRCCOPY);
+    } else {
+      ::StretchBlt(dc, d.left, d.top, dw, dh, source_dc, s.left, s.top, sw, sh, SRCCOPY);
+    }
+  }
+};
+
+}  // namespace
+
+void DrawBitmapPart(HDC dc, HBITMAP bitmap, bool alpha, const RECT& dest, const RECT& paint,
+                    const RECT& source, const RECT& corner, uint8_t fade, bool hole, bool xtiled,
+                    bool ytiled) {
+  if (dc == nullptr || bitmap == nullptr) return;
+  RECT visible;
+  if (!::IntersectRect(&visible, &dest, &paint)) return;
+  UniqueMemoryDc source_dc(::CreateCompatibleDC(dc));
+  if (!source_dc) return;
+  ScopedSelect select(source_dc.get(), bitmap);
+  const int old_mode = ::SetStretchBltMode(dc, HALFTONE);
+  ::SetBrushOrgEx(dc, 0, 0, nullptr);
+
+  PieceDrawer draw{dc, source_dc.get(), paint, alpha || fade < 255,
+                   BLENDFUNCTION{AC_SRC_OVER, 0, fade, AC_SRC_ALPHA}};
+
+  const bool plain = corner.left == 0 && corner.top == 0 && corner.right == 0 && corner.bottom == 0;
+  if (plain && !hole && !xtiled && !ytiled) {
+    draw.Draw(dest, source);
+    ::SetStretchBltMode(dc, old_mode);
+    return;
+  }
+
+  // The middle: dest and source less the corners.
+  const RECT dm{dest.left + corner.left, dest.top + corner.top, dest.right - corner.right,
+                dest.bottom - corner.bottom};
+  const RECT sm{source.left + corner.left, source.top + corner.top, source.right - corner.right,
+                source.bottom - corner.bottom};
+  if (!hole && !IsEmpty(dm) && !IsEmpty(sm)) {
+    const int tile_w = sm.right - sm.left;
+    const int tile_h = sm.bottom - sm.top;
+    // Only the tiles that meet the paint rectangle are drawn, so that a
+    // tiny tile over a large area costs no more than the area shown.
+    RECT shown;
+    if (!::IntersectRect(&shown, &dm, &paint)) shown = RECT{dm.left, dm.top, dm.left, dm.top};
+    const int first_x = dm.left + (shown.left - dm.left) / tile_w * tile_w;
+    const int first_y = dm.top + (shown.top - dm.top) / tile_h * tile_h;
+    if (xtiled && ytiled) {
+      for (int y = first_y; y < shown.bottom; y += tile_h) {
+        const int h = std::min(tile_h, static_cast<int>(dm.bottom) - y);
+        for (int x = first_x; x < shown.right; x += tile_w) {
+          const int w = std::min(tile_w, static_cast<int>(dm.right) - x);
+          draw.Draw(RECT{x, y, x + w, y + h}, RECT{sm.left, sm.top, sm.left + w, sm.top + h});
+        }
+      }
+    } else if (xtiled) {
+      for (int x = first_x; x < shown.right; x += tile_w) {
+        const int w = std::min(tile_w, static_cast<int>(dm.right) - x);
+        draw.Draw(RECT{x, dm.top, x + w, dm.bottom}, RECT{sm.left, sm.top, sm.left + w, sm.bottom});
+      }
+    } else if (ytiled) {
+      for (int y = first_y; y < shown.bottom; y += tile_h) {
+        const int h = std::min(tile_h, static_cast<int>(dm.bottom) - y);
+        draw.Draw(RECT{dm.left, y, dm.right, y + h}, RECT{sm.left, sm.top, sm.right, sm.top + h});
+      }
+    } else {
+      draw.Draw(dm, sm);
+    }
+  }
+
+  // The eight border pieces: corners keep their size, edges stretch along.
+  const RECT& d = dest;
+  const RECT& s = source;
+  const RECT& k = corner;
+  if (k.left > 0 && k.top > 0)
+    draw.Draw(RECT{d.left, d.top, d.left + k.left, d.top + k.top}, RECT{s.left, s.top, s.left + k.left, s.top + k.top});
+  if (k.top > 0)
+    draw.Draw(RECT{d.left + k.left, d.top, d.right - k.right, d.top + k.top},
+              RECT{s.left + k.left, s.top, s.right - k.right, s.top + k.top});
+  if (k.right > 0 && k.top > 0)
+    draw.Draw(RECT{d.right - k.right, d.top, d.right, d.top + k.top}, RECT{s.right - k.right, s.top, s.right, s.top + k.top});
+  if (k.left > 0)
+    draw.Draw(RECT{d.left, d.top + k.top, d.left + k.left, d.bottom - k.bottom},
+              RECT{s.left, s.top + k.top, s.left + k.left, s.bottom - k.bottom});
+  if (k.right > 0)
+    draw.Draw(RECT{d.right - k.right, d.top + k.top, d.right, d.bottom - k.bottom},
+              RECT{s.right - k.right, s.top + k.top, s.right, s.bottom - k.bottom});
+  if (k.left > 0 && k.bottom > 0)
+    draw.Draw(RECT{d.left, d.bottom - k.bottom, d.left + k.left, d.bottom},
+              RECT{s.left, s.bottom - k.bottom, s.left + k.left, s.bottom});
+  if (k.bottom > 0)
+    draw.Draw(RECT{d.left + k.left, d.bottom - k.bottom, d.right - k.right, d.bottom},
+              RECT{s.left + k.left, s.bottom - k.bottom, s.right - k.right, s.bottom});
+  if (k.right > 0 && k.bottom > 0)
+    draw.Draw(RECT{d.right - k.right, d.bottom - k.bottom, d.right, d.bottom},
+              RECT{s.right - k.right, s.bottom - k.bottom, s.right, s.bottom});
+  ::SetStretchBltMode(dc, old_mode);
+}
+
+void DrawImageInfo(HDC dc, const TImageInfo& image, const RECT& dest, const RECT& paint, const RECT& source,
+                   const RECT& corner, uint8_t fade, bool hole, bool xtiled, bool ytiled) {
+  DrawBitmapPart(dc, static_cast<HBITMAP>(image.bitmap.get()), image.alpha, dest, paint, source, corner, fade,
+                 hole, xtiled, ytiled);
+}
+
+bool DrawImageString(HDC dc, CSkinHostUI* host, const RECT& item, const RECT& paint, const char* image,
+                     const char* modifier) {
+  if (dc == nullptr || host == nullptr) return false;
+  for (const ImageDrawSpec& spec : ParseImageString(image, modifier, FromRect(item))) {
+    const TImageInfo* info =
+        host->GetImageEx(spec.name.c_str(), spec.type.empty() ? nullptr : spec.type.c_str(), spec.mask, spec.gray);
+    if (info == nullptr) continue;
+    RECT source = ToRect(spec.source);
+    if (spec.source.IsZero()) source = RECT{0, 0, info->width, info->height};
+    source.left = std::max<LONG>(source.left, 0);
+    source.top = std::max<LONG>(source.top, 0);
+    source.right = std::min<LONG>(source.right, info->width);
+    source.bottom = std::min<LONG>(source.bottom, info->height);
+    const RECT dest = ToRect(spec.dest);
+    RECT meet;
+    if (!::IntersectRect(&meet, &dest, &item) || !::IntersectRect(&meet, &dest, &paint)) continue;
+    DrawImageInfo(dc, *info, dest, paint, source, ToRect(spec.corner), spec.fade, spec.hole, spec.xtiled,
+                  spec.ytiled);
+  }
+  return true;
+}
+
+void DrawColor(HDC dc, const RECT& rect, uint32_t color) {
+  const uint32_t alpha = color >> 24;
+  if (alpha == 0 || IsEmpty(rect)) return;
+  if (alpha == 255) {
+    ::SetBkColor(dc, ToColorRef(color));
+    ::ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
+    return;
+  }
+  uint32_t* bits = nullptr;
+  UniqueGdiObject pixel = CreatePremultipliedBitmap(1, 1, &bits);
+  if (!pixel) return;
+  const uint32_t r = ((color >> 16) & 0xFF) * alpha / 255;
+  const uint32_t g = ((color >> 8) & 0xFF) * alpha / 255;
+  const uint32_t b = (color & 0xFF) * alpha / 255;
+  *bits = (alpha << 24) | (r << 16) | (g << 8) | b;
+  UniqueMemoryDc source(::CreateCompatibleDC(dc));
+  ScopedSelect select(source.get(), pixel.get());
+  ::AlphaBlend(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, source.get(), 0, 0, 1, 1,
+               BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+}
+
+void DrawGradient(HDC dc, const RECT& rect, uint32_t first, uint32_t second, bool vertical) {
+  const uint32_t alpha = ((first >> 24) + (second >> 24)) / 2;
+  if (alpha == 0 || IsEmpty(rect)) return;
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  auto vertex = [](LONG x, LONG y, uint32_t c) {
+    return TRIVERTEX{x, y, static_cast<COLOR16>(((c >> 16) & 0xFF) << 8), static_cast<COLOR16>(((c >> 8) & 0xFF) << 8),
+                     static_cast<COLOR16>((c & 0xFF) << 8), 0xFF00};
+  };
+  GRADIENT_RECT shape{0, 1};
+  const ULONG mode = vertical ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H;
+  if (alpha == 255) {
+    TRIVERTEX v[2] = {vertex(rect.left, rect.top, first), vertex(rect.right, rect.bottom, second)};
+    ::GradientFill(dc, v, 2, &shape, 1, mode);
+    return;
+  }
+  // Drawn opaque off screen, then blended at the mean opacity.
+  uint32_t* bits = nullptr;
+  UniqueGdiObject bitmap = CreatePremultipliedBitmap(width, height, &bits);
+  if (!bitmap) return;
+  UniqueMemoryDc off(::CreateCompatibleDC(dc));
+  ScopedSelect select(off.get(), bitmap.get());
+  TRIVERTEX v[2] = {vertex(0, 0, first), vertex(width, height, second)};
+  ::GradientFill(off.get(), v, 2, &shape, 1, mode);
+  ::AlphaBlend(dc, rect.left, rect.top, width, height, off.get(), 0, 0, width, height,
+               BLENDFUNCTION{AC_SRC_OVER, 0, static_cast<BYTE>(alpha), 0});
+}
+
+void DrawLine(HDC dc, const RECT& rect, int size, uint32_t color, int style) {
+  LOGBRUSH brush{BS_SOLID, ToColorRef(color), 0};
+  UniqueGdiObject pen(::ExtCreatePen(PS_GEOMETRIC | static_cast<DWORD>(style), static_cast<DWORD>(size), &brush, 0, nullptr));
+  if (!pen) return;
+  ScopedSelect select(dc, pen.get());
+  POINT old;
+  ::MoveToEx(dc, rect.left, rect.top, &old);
+  ::LineTo(dc, rect.right, rect.bottom);
+  ::MoveToEx(dc, old.x, old.y, nullptr);
+}
+
+void DrawRect(HDC dc, const RECT& rect, int size, uint32_t color) {
+  UniqueGdiObject pen(::CreatePen(PS_SOLID | PS_INSIDEFRAME, size, ToColorRef(color)));
+  if (!pen) return;
+  ScopedSelect select_pen(dc, pen.get());
+  ScopedSelect select_brush(dc, ::GetStockObject(HOLLOW_BRUSH));
+  ::Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
+}
+
+void DrawRoundRect(HDC dc, const RECT& rect, int width, int height, int size, uint32_t color) {
+  UniqueGdiObject pen(::CreatePen(PS_SOLID | PS_INSIDEFRAME, size, ToColorRef(color)));
+  if (!pen) return;
+  ScopedSelect select_pen(dc, pen.get());
+  ScopedSelect select_brush(dc, ::GetStockObject(HOLLOW_BRUSH));
+  ::RoundRect(dc, rect.left, rect.top, rect.right, rect.bottom, width, height);
+}
+
+}  // namespace Render
+}  // namespace SkinUI
