@@ -195,7 +195,10 @@ void CUnInstallTask::RemoveInstallFolder() {
     return;
   }
   if (verdict != FolderVerdict::kInstallation) {
-    folder_outcome_ = FolderOutcome::kRefused;
+    // A folder that holds only what is kept on purpose (a second run after a
+    // clean removal) has nothing to refuse.
+    folder_outcome_ =
+        HasLeftovers(install_folder_) ? FolderOutcome::kRefused : FolderOutcome::kNothingThere;
     return;
   }
   total_bytes_ = GetFolderSize(install_folder_);
