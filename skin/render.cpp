@@ -50,8 +50,12 @@ void DrawBitmapPart(HDC dc, HBITMAP bitmap, bool alpha, const RECT& dest, const 
   if (!::IntersectRect(&visible, &dest, &paint)) return;
   UniqueMemoryDc source_dc(::CreateCompatibleDC(dc));
   if (!source_dc) return;
+  // Stretched pieces are drawn whole; the clip keeps them to the paint
+  // rectangle.
+  ScopedDcState state(dc);
+  ::IntersectClipRect(dc, paint.left, paint.top, paint.right, paint.bottom);
   ScopedSelect select(source_dc.get(), bitmap);
-  const int old_mode = ::SetStretchBltMode(dc, HALFTONE);
+  ::SetStretchBltMode(dc, HALFTONE);
   ::SetBrushOrgEx(dc, 0, 0, nullptr);
 
   PieceDrawer draw{dc, source_dc.get(), paint, alpha || fade < 255,
@@ -60,7 +64,6 @@ void DrawBitmapPart(HDC dc, HBITMAP bitmap, bool alpha, const RECT& dest, const 
   const bool plain = corner.left == 0 && corner.top == 0 && corner.right == 0 && corner.bottom == 0;
   if (plain && !hole && !xtiled && !ytiled) {
     draw.Draw(dest, source);
-    ::SetStretchBltMode(dc, old_mode);
     return;
   }
 
@@ -127,7 +130,6 @@ void DrawBitmapPart(HDC dc, HBITMAP bitmap, bool alpha, const RECT& dest, const 
   if (k.right > 0 && k.bottom > 0)
     draw.Draw(RECT{d.right - k.right, d.bottom - k.bottom, d.right, d.bottom},
               RECT{s.right - k.right, s.bottom - k.bottom, s.right, s.bottom});
-  ::SetStretchBltMode(dc, old_mode);
 }
 
 void DrawImageInfo(HDC dc, const TImageInfo& image, const RECT& dest, const RECT& paint, const RECT& source,

@@ -4,6 +4,12 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "fuzz/regression_inputs.h"
+#include "skin/control.h"
+#include "skin/dialog_builder.h"
+#include "skin/skin_host.h"
 
 namespace SkinUI {
 namespace {
@@ -198,6 +204,29 @@ TEST(SkinXml, FileErrors) {
   std::remove("empty skin.xml");
   std::remove("large skin.xml");
   std::remove("good skin.xml");
+}
+
+}  // namespace
+}  // namespace SkinUI
+
+namespace SkinUI {
+namespace {
+
+// What the fuzzer once stumbled on: each input parses or fails with a
+// message, and builds without a crash.
+TEST(SkinXml, FuzzRegressionsParseAndBuild) {
+  const std::vector<std::string> inputs = korvac_fuzz::RegressionInputs("skin_markup");
+  EXPECT_FALSE(inputs.empty());
+  for (const std::string& input : inputs) {
+    CSkinXml xml;
+    if (!xml.Load(input.c_str())) {
+      EXPECT_STRNE(xml.GetLastErrorMessage(), "");
+    }
+    CSkinHostUI host;
+    CDialogBuilder builder;
+    builder.GetMarkup()->Load(input.c_str());
+    delete builder.Create(nullptr, &host, nullptr);
+  }
 }
 
 }  // namespace

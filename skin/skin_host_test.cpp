@@ -1,0 +1,450 @@
+// Real windows under Wine: a CWindowWnd with its CSkinHostUI, built from a
+// skin document, driven by messages posted to the window and pumped
+// through the toolkit's own pre-translation, and read back from its
+// controls and pixels.
+#include "skin/skin_host.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "skin/container.h"
+#include "skin/control.h"
+#include "skin/dialog_builder.h"
+#include "skin/gdi_handles.h"
+#include "skin/markup_values.h"
+#include "skin/window_wnd.h"
+
+namespace SkinUI {
+namespace {
+
+// A control that records its events and draws its text with a host font.
+class ProbeUI : public CControlUI {
+ public:
+  struct Seen {
+    int type;
+    POINT mouse;
+    WPARAM wparam;
+  };
+
+  const char* GetClass() const override { return label_ ? "ProbeLabelUI" : "ProbeUI"; }
+  UINT GetControlFlags() const override { return tab_stop_ ? static_cast<UINT>(kControlFlagTabStop) : 0u; }
+  bool Activate() override {
+    if (!CControlUI::Activate()) return false;
+    ++activations;
+    return true;
+  }
+  void DoEvent(InputEventUI& event) override {
+    seen.push_back({event.type, event.mouse, event.wparam});
+    CControlUI::DoEvent(event);
+  }
+  void SetAttribute(const char* name, const char* value) override {
+    if (std::strcmp(name, "font") == 0) font_ = ParseNumber(value);
+    else if (std::strcmp(name, "tabstop") == 0) tab_stop_ = ParseBool(value);
+    else if (std::strcmp(name, "label") == 0) label_ = ParseBool(value);
+    else CControlUI::SetAttribute(name, value);
+  }
+  void PaintText(HDC dc) override {
+    if (text_.empty() || host_ == nullptr) return;
+    ScopedSelect font(dc, host_->GetFont(font_));
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, RGB(0, 0, 0));
+    std::wstring wide = korvac::AnsiToWide(text_);
+    RECT area = item_;
+    ::DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &area, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+  }
+  int Count(int type) const {
+    int n = 0;
+    for (const Seen& s : seen) n += s.type == type;
+    return n;
+  }
+
+  std::vector<Seen> seen;
+  int activations = 0;
+
+ private:
+  int font_ = -1;
+  bool tab_stop_ = false;
+  bool label_ = false;
+};
+
+class TestWindow : public CWindowWnd, public INotifyUI, public IDialogBuilderCallback {
+ public:
+  struct Note {
+    std::string type;
+    CControlUI* sender;
+    WPARAM wparam;
+    RECT root_pos;
+  };
+
+  explicit TestWindow(std::string skin, DWORD style = WS_POPUP) {
+    skin_ = std::move(skin);
+    Create(nullptr, "skin test", style | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, 0, 800, 572);
+  }
+  ~TestWindow() override {
+    if (::IsWindow(GetHWND())) ::DestroyWindow(GetHWND());
+  }
+
+  CSkinHostUI host;
+  std::vector<Note> notes;
+  std::function<void(NotifyMsgUI&)> on_notify;
+
+  ProbeUI* Probe(const char* name) { return static_cast<ProbeUI*>(host.FindControl(name)); }
+  int Notes(const char* type) const {
+    int n = 0;
+    for (const Note& note : notes) n += note.type == type;
+    return n;
+  }
+  // Pumps messages the way CSkinHostUI::MessageLoop does, for `ms` or until
+  // `done` holds.
+  void Pump(DWORD ms, const std::function<bool()>& done = nullptr) {
+    const DWORD end = ::GetTickCount() + ms;
+    while (static_cast<int>(end - ::GetTickCount()) > 0) {
+      MSG msg;
+      while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (!CSkinHostUI::TranslateMessage(&msg)) {
+          ::TranslateMessage(&msg);
+          ::DispatchMessageA(&msg);
+        }
+      }
+      if (done && done()) return;
+      ::Sleep(5);
+    }
+  }
+  void Show() {
+    ::ShowWindow(GetHWND(), SW_SHOWNORMAL);
+    Pump(3000, [this] { return Notes("windowinit") > 0; });
+  }
+  void Post(UINT message, WPARAM wparam, int x, int y) {
+    ::PostMessageA(GetHWND(), message, wparam, MAKELPARAM(x, y));
+    Pump(50);
+  }
+  // 0xRRGGBB of a window pixel as painted.
+  uint32_t Pixel(int x, int y) {
+    HDC dc = ::GetDC(GetHWND());
+    COLORREF c = ::GetPixel(dc, x, y);
+    ::ReleaseDC(GetHWND(), dc);
+    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+  }
+
+ protected:
+  const char* GetWindowClassName() const override { return "SkinTestWindow"; }
+  UINT GetClassStyle() const override { return CS_DBLCLKS; }
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
+    if (message == WM_CREATE) {
+      host.Init(GetHWND());
+      CDialogBuilder builder;
+      CControlUI* root = builder.Create(skin_.c_str(), nullptr, this, &host);
+      EXPECT_NE(root, nullptr) << builder.GetLastErrorMessage() << " at " << builder.GetLastErrorLocation();
+      host.AttachDialog(root);
+      host.AddNotifier(this);
+      return 0;
+    }
+    LRESULT result = 0;
+    if (host.MessageHandler(message, wparam, lparam, result)) return result;
+    return CWindowWnd::HandleMessage(message, wparam, lparam);
+  }
+  void Notify(NotifyMsgUI& msg) override {
+    notes.push_back({msg.type, msg.sender, msg.wparam, host.GetRoot() ? host.GetRoot()->GetPos() : RECT{}});
+    if (on_notify) on_notify(msg);
+  }
+  CControlUI* CreateControl(const char* tag) override {
+    return std::strcmp(tag, "Probe") == 0 ? new ProbeUI : nullptr;
+  }
+
+ private:
+  std::string skin_;
+};
+
+TEST(SkinHost, WindowInitArrivesOnceAfterTheFirstLayout) {
+  // The root takes the whole client area: its pos and float are ignored.
+  TestWindow window("<Window size=\"300,200\"><VerticalLayout float=\"true\" pos=\"4,0,100,50\">"
+                    "<Probe name=\"p\" height=\"20\"/></VerticalLayout></Window>");
+  window.Show();
+  for (int i = 0; i < 20; ++i) {
+    ::InvalidateRect(window.GetHWND(), nullptr, FALSE);
+    ::UpdateWindow(window.GetHWND());
+    window.Pump(5);
+  }
+  ASSERT_EQ(window.Notes("windowinit"), 1);
+  const TestWindow::Note& init = window.notes.front();
+  EXPECT_EQ(init.type, "windowinit");
+  EXPECT_EQ(init.sender, window.host.GetRoot());
+  RECT client;
+  ::GetClientRect(window.GetHWND(), &client);
+  EXPECT_EQ(client.right, 300) << "the skin's size";
+  EXPECT_TRUE(::EqualRect(&init.root_pos, &client)) << "laid out before windowinit";
+  EXPECT_EQ(window.Probe("p")->GetPos().bottom, 20);
+}
+
+TEST(SkinHost, CaptureGivesTheButtonUpOutsideTheControl) {
+  TestWindow window("<Window size=\"400,100\"><HorizontalLayout>"
+                    "<Probe name=\"p\" width=\"100\"/><Probe name=\"rest\"/></HorizontalLayout></Window>");
+  window.Show();
+  ProbeUI* probe = window.Probe("p");
+  ProbeUI* rest = window.Probe("rest");
+  window.Post(WM_MOUSEMOVE, 0, 50, 50);
+  window.Post(WM_LBUTTONDOWN, MK_LBUTTON, 50, 50);
+  EXPECT_TRUE(window.host.IsCaptured());
+  EXPECT_EQ(window.host.GetFocus(), probe);
+  window.Post(WM_MOUSEMOVE, MK_LBUTTON, 300, 50);
+  window.Post(WM_LBUTTONUP, 0, 300, 50);
+  EXPECT_FALSE(window.host.IsCaptured());
+  ASSERT_EQ(probe->Count(kEventButtonDown), 1);
+  ASSERT_EQ(probe->Count(kEventButtonUp), 1);
+  for (const ProbeUI::Seen& s : probe->seen) {
+    if (s.type == kEventButtonUp) {
+      EXPECT_EQ(s.mouse.x, 300) << "released outside, still delivered";
+    }
+  }
+  EXPECT_EQ(probe->Count(kEventMouseLeave), 1);
+  EXPECT_EQ(rest->Count(kEventMouseEnter), 1);
+  EXPECT_EQ(rest->Count(kEventButtonUp), 0);
+  EXPECT_GE(probe->Count(kEventMouseMove), 1) << "moves go to the control that holds the capture";
+}
+
+TEST(SkinHost, TimersRestartAfterKillTimerWithTheirOwnId) {
+  TestWindow window("<Window size=\"100,100\"><VerticalLayout><Probe name=\"p\"/></VerticalLayout></Window>");
+  window.Show();
+  ProbeUI* probe = window.Probe("p");
+  auto ticks = [&window, probe] {
+    int n = 0;
+    for (const auto& note : window.notes) n += note.type == "timer" && note.sender == probe && note.wparam == 1;
+    return n;
+  };
+  ASSERT_TRUE(probe->SetTimer(1, 20));
+  EXPECT_FALSE(probe->SetTimer(1, 20)) << "already running";
+  window.Pump(2000, [&] { return ticks() >= 2; });
+  ASSERT_GE(ticks(), 2);
+  probe->KillTimer(1);
+  window.Pump(30);
+  const int stopped = ticks();
+  window.Pump(150);
+  EXPECT_EQ(ticks(), stopped) << "killed";
+  ASSERT_TRUE(probe->SetTimer(1, 20)) << "the killed record restarts";
+  window.Pump(2000, [&] { return ticks() > stopped; });
+  EXPECT_GT(ticks(), stopped);
+  EXPECT_TRUE(window.host.KillTimer(probe, 1));
+  EXPECT_FALSE(window.host.KillTimer(probe, 2));
+}
+
+TEST(SkinHost, TabMovesTheFocusInTreeOrderAndWrapsBothWays) {
+  TestWindow window(
+      "<Window size=\"300,100\"><HorizontalLayout>"
+      "<Probe name=\"a\" tabstop=\"true\"/>"
+      "<VerticalLayout><Probe name=\"no\"/><Probe name=\"b\" tabstop=\"true\"/>"
+      "<Probe name=\"hidden\" tabstop=\"true\" visible=\"false\"/></VerticalLayout>"
+      "<Probe name=\"disabled\" tabstop=\"true\" enabled=\"false\"/>"
+      "<Probe name=\"c\" tabstop=\"true\"/>"
+      "</HorizontalLayout></Window>");
+  window.Show();
+  window.Pump(100);
+  EXPECT_EQ(window.host.GetFocus(), window.Probe("a")) << "the first paint focuses the first tab stop";
+  std::vector<std::string> order;
+  for (int i = 0; i < 3; ++i) {
+    window.Post(WM_KEYDOWN, VK_TAB, 0, 0);
+    order.push_back(window.host.GetFocus() ? window.host.GetFocus()->GetName() : "none");
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"b", "c", "a"}));
+  BYTE keys[256];
+  ::GetKeyboardState(keys);
+  keys[VK_SHIFT] = 0x80;
+  ::SetKeyboardState(keys);
+  order.clear();
+  for (int i = 0; i < 2; ++i) {
+    window.Post(WM_KEYDOWN, VK_TAB, 0, 0);
+    order.push_back(window.host.GetFocus() ? window.host.GetFocus()->GetName() : "none");
+  }
+  keys[VK_SHIFT] = 0;
+  ::SetKeyboardState(keys);
+  EXPECT_EQ(order, (std::vector<std::string>{"c", "b"}));
+  EXPECT_GE(window.Notes("setfocus"), 6);
+  EXPECT_GE(window.Notes("killfocus"), 5);
+}
+
+TEST(SkinHost, AltShortcutFocusesAndActivatesAndALabelPointsToTheNextControl) {
+  TestWindow window(
+      "<Window size=\"300,100\"><HorizontalLayout>"
+      "<Probe name=\"first\" tabstop=\"true\"/>"
+      "<Probe name=\"yes\" shortcut=\"Y\" tabstop=\"true\"/>"
+      "<Probe name=\"caption\" shortcut=\"n\" label=\"true\"/>"
+      "<Probe name=\"next\" tabstop=\"true\"/>"
+      "</HorizontalLayout></Window>");
+  window.Show();
+  // Later children are searched first: the label's match picks the
+  // control searched after it, the one before it in the tree.
+  window.Post(WM_SYSCHAR, 'y', 0, 0);
+  EXPECT_EQ(window.host.GetFocus(), window.Probe("yes"));
+  EXPECT_EQ(window.Probe("yes")->activations, 1);
+  window.Post(WM_SYSCHAR, 'N', 0, 0);
+  EXPECT_EQ(window.Probe("caption")->activations, 0) << "a label is never the target";
+  EXPECT_EQ(window.Probe("yes")->activations, 2);
+  window.Post(WM_SYSCHAR, 'q', 0, 0);
+  EXPECT_EQ(window.Probe("first")->activations + window.Probe("next")->activations, 0);
+}
+
+HWND FindToolTip(HWND owner) {
+  struct Search {
+    HWND owner;
+    HWND found;
+  } search{owner, nullptr};
+  ::EnumThreadWindows(
+      ::GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        char name[64] = {};
+        ::GetClassNameA(hwnd, name, sizeof(name));
+        if (_stricmp(name, TOOLTIPS_CLASSA) == 0 && ::GetWindow(hwnd, GW_OWNER) == s->owner) {
+          s->found = hwnd;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+TEST(SkinHost, TooltipsShowOnlyForControlsWithATooltipText) {
+  TestWindow window("<Window size=\"300,100\"><HorizontalLayout>"
+                    "<Probe name=\"plain\" width=\"100\"/><Probe name=\"tip\" tooltip=\"安装路径选择\"/>"
+                    "</HorizontalLayout></Window>");
+  window.Show();
+  window.Post(WM_MOUSEMOVE, 0, 50, 50);
+  window.Post(WM_MOUSEHOVER, 0, 50, 50);
+  HWND tooltip = FindToolTip(window.GetHWND());
+  EXPECT_TRUE(tooltip == nullptr || !::IsWindowVisible(tooltip)) << "no text, no tooltip";
+  EXPECT_EQ(window.Probe("plain")->Count(kEventMouseHover), 1);
+
+  window.Post(WM_MOUSEMOVE, 0, 200, 50);
+  window.Post(WM_MOUSEHOVER, 0, 200, 50);
+  tooltip = FindToolTip(window.GetHWND());
+  ASSERT_NE(tooltip, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(tooltip));
+  char text[64] = {};
+  TTTOOLINFOA tool{};
+  tool.cbSize = TTTOOLINFOA_V2_SIZE;
+  tool.hwnd = window.GetHWND();
+  tool.uId = reinterpret_cast<UINT_PTR>(window.GetHWND());
+  tool.lpszText = text;
+  ::SendMessageA(tooltip, TTM_GETTEXTA, sizeof(text), reinterpret_cast<LPARAM>(&tool));
+  EXPECT_STREQ(text, "安装路径选择");
+
+  window.Post(WM_MOUSELEAVE, 0, 0, 0);
+  EXPECT_FALSE(::IsWindowVisible(tooltip)) << "hidden when the mouse leaves the window";
+}
+
+TEST(SkinHost, MinInfoLimitsTheWindowSize) {
+  TestWindow limited("<Window size=\"500,400\" mininfo=\"400,300\"><VerticalLayout/></Window>",
+                     WS_POPUP | WS_THICKFRAME);
+  limited.Show();
+  MINMAXINFO info{};
+  info.ptMinTrackSize = POINT{1, 1};
+  ::SendMessageA(limited.GetHWND(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, 400);
+  EXPECT_EQ(info.ptMinTrackSize.y, 300);
+  ::SetWindowPos(limited.GetHWND(), nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER);
+  limited.Pump(50);
+  RECT rect;
+  ::GetWindowRect(limited.GetHWND(), &rect);
+  EXPECT_GE(rect.right - rect.left, 400);
+  EXPECT_GE(rect.bottom - rect.top, 300);
+
+  TestWindow free("<Window size=\"500,400\" mininfo=\"0,0\"><VerticalLayout/></Window>", WS_POPUP | WS_THICKFRAME);
+  free.Show();
+  info.ptMinTrackSize = POINT{7, 9};
+  ::SendMessageA(free.GetHWND(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, 7) << "0 leaves the system's limit";
+  EXPECT_EQ(info.ptMinTrackSize.y, 9);
+}
+
+// Paints red into the window before its first paint, then lets the skin
+// (half-transparent blue over everything) paint several times.
+uint32_t PaintOverRed(bool bktrans) {
+  std::string skin = std::string("<Window size=\"100,100\" bktrans=\"") + (bktrans ? "true" : "false") +
+                     "\"><VerticalLayout bkcolor=\"#800000FF\"/></Window>";
+  TestWindow window(skin);
+  ::ShowWindow(window.GetHWND(), SW_SHOWNORMAL);
+  HDC dc = ::GetDC(window.GetHWND());
+  RECT all{0, 0, 100, 100};
+  HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
+  ::FillRect(dc, &all, red);
+  ::DeleteObject(red);
+  ::ReleaseDC(window.GetHWND(), dc);
+  window.Pump(3000, [&window] { return window.Notes("windowinit") > 0; });
+  for (int i = 0; i < 5; ++i) {
+    ::InvalidateRect(window.GetHWND(), nullptr, FALSE);
+    ::UpdateWindow(window.GetHWND());
+  }
+  return window.Pixel(50, 50);
+}
+
+TEST(SkinHost, BackgroundSnapshotKeepsWhatWasUnderTheSkin) {
+  const uint32_t kept = PaintOverRed(true);
+  EXPECT_GE((kept >> 16) & 0xFF, 0x70u) << std::hex << kept << ": the red stays under the blue";
+  EXPECT_GE(kept & 0xFF, 0x70u) << std::hex << kept;
+  const uint32_t plain = PaintOverRed(false);
+  EXPECT_LE((plain >> 16) & 0xFF, 0x10u) << std::hex << plain << ": without it, the red is gone";
+}
+
+TEST(SkinHost, ChineseTextShowsRealGlyphs) {
+  TestWindow window(
+      "<Window size=\"360,120\"><Font name=\"新宋体\" size=\"14\"/><Font name=\"微软雅黑\" size=\"18\"/>"
+      "<VerticalLayout bkcolor=\"#FFFFFFFF\" inset=\"10,10,10,10\">"
+      "<Probe name=\"song\" font=\"0\" height=\"40\" text=\"安装目录：新宋体\"/>"
+      "<Probe name=\"yahei\" font=\"1\" height=\"50\" text=\"卸载完成：微软雅黑\"/>"
+      "</VerticalLayout></Window>");
+  window.Show();
+  window.Pump(100);
+  for (int font = 0; font < 2; ++font) {
+    SCOPED_TRACE(font);
+    HDC dc = ::GetDC(window.GetHWND());
+    HGDIOBJ old = ::SelectObject(dc, window.host.GetFont(font));
+    WORD glyphs[4] = {};
+    EXPECT_EQ(::GetGlyphIndicesW(dc, L"安装卸载", 4, glyphs, GGI_MARK_NONEXISTING_GLYPHS), 4u);
+    for (WORD g : glyphs) EXPECT_NE(g, 0xFFFF) << "the face maps to a font with Chinese glyphs";
+    ::SelectObject(dc, old);
+    ::ReleaseDC(window.GetHWND(), dc);
+  }
+  // Dark pixels where the text is drawn.
+  int dark = 0;
+  for (int y = 10; y < 100; ++y) {
+    for (int x = 10; x < 200; ++x) dark += (window.Pixel(x, y) & 0xFF) < 0x80;
+  }
+  EXPECT_GT(dark, 200);
+  // The window as a picture, for a person to look at.
+  RECT client;
+  ::GetClientRect(window.GetHWND(), &client);
+  HDC screen = ::GetDC(window.GetHWND());
+  HDC memory = ::CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), client.right, -client.bottom, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = ::SelectObject(memory, bitmap);
+  ::BitBlt(memory, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
+  ::GdiFlush();
+  const DWORD row = ((client.right * 3) + 3) & ~3u;
+  const DWORD size = row * client.bottom;
+  BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + size), 0, 0,
+                        sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
+  if (FILE* out = std::fopen("skin_chinese_text.bmp", "wb")) {
+    std::fwrite(&file, sizeof(file), 1, out);
+    std::fwrite(&info.bmiHeader, sizeof(info.bmiHeader), 1, out);
+    std::fwrite(bits, 1, size, out);
+    std::fclose(out);
+  }
+  ::SelectObject(memory, old);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(memory);
+  ::ReleaseDC(window.GetHWND(), screen);
+}
+
+}  // namespace
+}  // namespace SkinUI
