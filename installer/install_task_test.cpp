@@ -2,17 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 
-#include "installer/paths.h"
-#include "installer/progress_window.h"
 #include "installer/registration.h"
-#include "installer/test_folder.h"
-#include "installer/test_zip.h"
-#include "installer/zip_reader.h"
+#include "tests/support/files.h"
+#include "tests/support/message_recorder.h"
+#include "tests/support/test_zip.h"
 
 namespace korvac {
 namespace {
@@ -22,25 +17,13 @@ constexpr WORD kSmallArchive = 126;
 constexpr WORD kEmptyArchive = 200;
 constexpr WORD kNoArchive = 999;
 
+using test::FileExists;
+using test::FolderExists;
+using test::TestFolder;
+using test::TestZip;
+
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool IsFile(const std::string& path) {
-  const DWORD a = GetFileAttributesA(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-bool IsFolder(const std::string& path) {
-  const DWORD a = GetFileAttributesA(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// 10 + 90 * done / total, kept below 100 during unpacking.
-int Expected(uint64_t done, uint64_t total) {
-  return static_cast<int>(std::min<uint64_t>(99, 10 + 90 * done / total));
+  return test::ReadWholeFile(path).value_or(std::string());
 }
 
 class InstallTaskTest : public ::testing::Test {
@@ -65,57 +48,42 @@ class InstallTaskTest : public ::testing::Test {
 
   TestFolder install_;
   TestFolder shell_;
-  ProgressWindow window_;
+  test::MessageRecorder window_{WM_INSTALL_PROGRESS};
   CInstallTask task_;
 };
 
 TEST_F(InstallTaskTest, FullRunPostsProgressInOrderAndInstalls) {
   RunToEnd(kSmallArchive);
 
-  // The expected values follow from the archive the task unpacked: the
-  // unpacked share after every read of at most kExtractChunk bytes, and
-  // once more for the empty read that ends each file.
-  ZipReader listing;
-  ASSERT_EQ(listing.Open(task_.temporary_archive_path().c_str()), ZipReader::kOk);
-  std::vector<uint32_t> file_sizes;
-  uint64_t total = 0;
-  for (int m = listing.GoToFirstEntry(); m == 0; m = listing.GoToNextEntry()) {
-    char name[256];
-    uint32_t size = 0;
-    ASSERT_EQ(listing.GetCurrentEntryInfo(name, nullptr, &size), 0);
-    if (std::string(name).back() != '/') file_sizes.push_back(size);
-    total += size;
-  }
-  ASSERT_GE(file_sizes.size(), 2u);
-  std::vector<int> expected = {1, 2, 3, 5, 10};
-  uint64_t done = 0;
-  for (uint32_t size : file_sizes) {
-    for (uint32_t left = size; left > 0;) {
-      const uint32_t read = std::min(left, CInstallTask::kExtractChunk);
-      done += read;
-      left -= read;
-      expected.push_back(Expected(done, total));
-    }
-    expected.push_back(Expected(done, total));
-  }
-  expected.push_back(100);
+  // The archive holds hello.txt (16 bytes) and sub/deep/data.txt
+  // (1,160,000 bytes); progress is 10 + 90 * unpacked / 1,160,016 after
+  // every read of at most one chunk (1 MiB) and after each file's final
+  // empty read, kept below 100 until the registration is done.
+  ASSERT_EQ(CInstallTask::kExtractChunk, 1048576u);
+  const std::vector<int> expected = {
+      1, 2, 3, 5, 10,  // stages 1 and 2 up to the listing
+      10, 10,          // hello.txt: 16 bytes, then its end
+      91,              // data.txt: the first chunk, 1,048,592 bytes unpacked in all
+      99, 99,          // the rest of it (100 % held back), then its end
+      100,             // registered
+  };
   EXPECT_EQ(window_.Percentages(), expected);
   EXPECT_EQ(window_.ErrorReports(), 0);
 
   EXPECT_EQ(ReadFile(install_.path() + "hello.txt"), "hello, Korvaria\n");
-  EXPECT_TRUE(IsFolder(install_.path() + "sub"));
-  EXPECT_TRUE(IsFile(install_.path() + "sub\\deep\\data.txt"));  // no folder entry for deep
-  EXPECT_TRUE(IsFile(install_.path() + "update\\upgrade.ini"));
-  EXPECT_TRUE(IsFile(shell_.path() + "Programs\\Korvaria\\Korvaria.lnk"));
-  EXPECT_TRUE(IsFile(shell_.path() + "Programs\\Korvaria\\卸载Korvaria.lnk"));
-  EXPECT_TRUE(IsFile(task_.temporary_archive_path()));  // left behind, as the stages do
+  EXPECT_TRUE(FolderExists(install_.path() + "sub"));
+  EXPECT_TRUE(FileExists(install_.path() + "sub\\deep\\data.txt"));  // no folder entry for deep
+  EXPECT_TRUE(FileExists(install_.path() + "update\\upgrade.ini"));
+  EXPECT_TRUE(FileExists(shell_.path() + "Programs\\Korvaria\\Korvaria.lnk"));
+  EXPECT_TRUE(FileExists(shell_.path() + "Programs\\Korvaria\\卸载Korvaria.lnk"));
+  EXPECT_TRUE(FileExists(task_.temporary_archive_path()));  // left behind, as the stages do
 }
 
 TEST_F(InstallTaskTest, EmptyArchiveGoesFromTenStraightToHundred) {
   RunToEnd(kEmptyArchive);
   EXPECT_EQ(window_.Percentages(), (std::vector<int>{1, 2, 3, 5, 10, 100}));
   EXPECT_EQ(window_.ErrorReports(), 0);
-  EXPECT_TRUE(IsFile(install_.path() + "update\\upgrade.ini"));
+  EXPECT_TRUE(FileExists(install_.path() + "update\\upgrade.ini"));
 }
 
 TEST_F(InstallTaskTest, MissingArchiveStopsAfterAnErrorReport) {
@@ -124,7 +92,7 @@ TEST_F(InstallTaskTest, MissingArchiveStopsAfterAnErrorReport) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], std::make_pair(WPARAM{1}, LPARAM{0}));
   EXPECT_EQ(messages[1], std::make_pair(WPARAM{0}, LPARAM{1}));
-  EXPECT_FALSE(IsFolder(install_.path() + "update"));  // no later stage ran
+  EXPECT_FALSE(FolderExists(install_.path() + "update"));  // no later stage ran
 }
 
 // Stage 2 on archives made by the test, run on the test thread.
@@ -132,7 +100,7 @@ class ExtractTest : public InstallTaskTest {
  protected:
   bool Extract(const TestZip& zip) {
     const std::string archive = shell_.path() + "archive.zip";
-    TestZip::WriteFile(archive, zip.Build());
+    EXPECT_TRUE(test::WriteWholeFile(archive, zip.Build()));
     task_.set_temporary_archive_path(archive);
     task_.set_notification_window(window_.handle());
     return task_.ExtractArchive();
@@ -155,11 +123,11 @@ TEST_F(ExtractTest, HostileNamesAreRefusedAndTheRestIsUnpacked) {
   std::string parent = install_.path();
   parent.pop_back();
   parent = parent.substr(0, parent.find_last_of('\\') + 1);
-  EXPECT_FALSE(IsFile(parent + "escaped.txt"));
-  EXPECT_FALSE(IsFile("D:\\escaped.txt"));
-  EXPECT_FALSE(IsFile(install_.path() + "escaped.txt"));
-  EXPECT_FALSE(IsFile(install_.path() + "hello.txt"));
-  EXPECT_FALSE(IsFolder(install_.path() + "sub"));
+  EXPECT_FALSE(FileExists(parent + "escaped.txt"));
+  EXPECT_FALSE(FileExists("D:\\escaped.txt"));
+  EXPECT_FALSE(FileExists(install_.path() + "escaped.txt"));
+  EXPECT_FALSE(FileExists(install_.path() + "hello.txt"));
+  EXPECT_FALSE(FolderExists(install_.path() + "sub"));
 }
 
 TEST_F(ExtractTest, CorruptEntryIsAnErrorAndLeavesNoFile) {
@@ -173,8 +141,8 @@ TEST_F(ExtractTest, CorruptEntryIsAnErrorAndLeavesNoFile) {
   EXPECT_TRUE(Extract(zip));  // the stage result is the close result
   EXPECT_EQ(window_.ErrorReports(), 1);
   EXPECT_EQ(ReadFile(install_.path() + "first.txt"), "before");
-  EXPECT_FALSE(IsFile(install_.path() + "spoilt.bin"));  // the partly written file is gone
-  EXPECT_FALSE(IsFile(install_.path() + "after.txt"));   // unpacking stopped there
+  EXPECT_FALSE(FileExists(install_.path() + "spoilt.bin"));  // the partly written file is gone
+  EXPECT_FALSE(FileExists(install_.path() + "after.txt"));   // unpacking stopped there
 }
 
 TEST_F(ExtractTest, SizeMismatchLeavesNoFile) {
@@ -182,7 +150,7 @@ TEST_F(ExtractTest, SizeMismatchLeavesNoFile) {
   zip.AddFile("short.bin", std::string(5000, 's')).uncompressed_size += 1;
   EXPECT_TRUE(Extract(zip));
   EXPECT_EQ(window_.ErrorReports(), 1);
-  EXPECT_FALSE(IsFile(install_.path() + "short.bin"));
+  EXPECT_FALSE(FileExists(install_.path() + "short.bin"));
 }
 
 TEST_F(ExtractTest, FoldersEmptyFilesAndNestedPaths) {
@@ -195,9 +163,9 @@ TEST_F(ExtractTest, FoldersEmptyFilesAndNestedPaths) {
   CreateDirectoryA((install_.path() + "locales").c_str(), nullptr);  // exists already
   EXPECT_TRUE(Extract(zip));
   EXPECT_EQ(window_.ErrorReports(), 0);
-  EXPECT_TRUE(IsFolder(install_.path() + "a\\b"));
+  EXPECT_TRUE(FolderExists(install_.path() + "a\\b"));
   EXPECT_EQ(ReadFile(install_.path() + "x\\y\\z.txt"), "deep");
-  EXPECT_TRUE(IsFile(install_.path() + "empty.txt"));
+  EXPECT_TRUE(FileExists(install_.path() + "empty.txt"));
   EXPECT_EQ(ReadFile(install_.path() + "empty.txt"), "");
   EXPECT_EQ(ReadFile(install_.path() + "locales\\en-US.pak"), "pak");
 }
@@ -205,8 +173,8 @@ TEST_F(ExtractTest, FoldersEmptyFilesAndNestedPaths) {
 TEST_F(ExtractTest, SecondRunRewritesArchiveFilesAndKeepsOthers) {
   TestZip zip;
   zip.AddFile("Korvac.exe", "new client");
-  TestZip::WriteFile(install_.path() + "Korvac.exe", "old client, longer than the new one");
-  TestZip::WriteFile(install_.path() + "mine.txt", "user file");
+  ASSERT_TRUE(test::WriteWholeFile(install_.path() + "Korvac.exe", "old client, longer than the new one"));
+  ASSERT_TRUE(test::WriteWholeFile(install_.path() + "mine.txt", "user file"));
   EXPECT_TRUE(Extract(zip));
   EXPECT_EQ(ReadFile(install_.path() + "Korvac.exe"), "new client");
   EXPECT_EQ(ReadFile(install_.path() + "mine.txt"), "user file");
@@ -217,11 +185,12 @@ TEST_F(ExtractTest, LockedTargetIsSkippedAndTheRestInstalled) {
   zip.AddFile("Korvac.exe", "new client");
   zip.AddFile("after.txt", "after");
   const std::string locked = install_.path() + "Korvac.exe";
-  TestZip::WriteFile(locked, "running client");
-  HANDLE hold = CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(hold, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(test::WriteWholeFile(locked, "running client"));
+  UniqueFileHandle hold(
+      CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(hold);
   EXPECT_TRUE(Extract(zip));
-  CloseHandle(hold);
+  hold.reset();
   EXPECT_EQ(window_.ErrorReports(), 0);  // skipped silently
   EXPECT_EQ(ReadFile(locked), "running client");
   EXPECT_EQ(ReadFile(install_.path() + "after.txt"), "after");
@@ -232,12 +201,12 @@ TEST_F(ExtractTest, UnreadableArchiveFailsWithoutReport) {
   zip.AddFile("a.txt", "a");
   const std::string whole = zip.Build();
   const std::string archive = shell_.path() + "cut.zip";
-  TestZip::WriteFile(archive, whole.substr(0, whole.size() - 5));  // truncated
+  ASSERT_TRUE(test::WriteWholeFile(archive, whole.substr(0, whole.size() - 5)));  // truncated
   task_.set_temporary_archive_path(archive);
   task_.set_notification_window(window_.handle());
   EXPECT_FALSE(task_.ExtractArchive());
   EXPECT_TRUE(window_.Drain().empty());
-  EXPECT_FALSE(IsFile(install_.path() + "a.txt"));
+  EXPECT_FALSE(FileExists(install_.path() + "a.txt"));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/test_folder.h"
+#include "tests/support/files.h"
 
 namespace korvac {
 namespace {
@@ -50,13 +50,8 @@ TEST(Paths, StripTrailingBackslash) {
   }
 }
 
-bool IsFolder(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 TEST(Paths, MakeDirectoriesCreatesEveryMissingFolder) {
-  TestFolder root("D:\\");
+  test::TestFolder root("D:\\");
   const std::string base = root.path();  // on D:, with its backslash
   struct Case {
     std::string path;
@@ -76,17 +71,17 @@ TEST(Paths, MakeDirectoriesCreatesEveryMissingFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_TRUE(MakeDirectories(c.path));
-    for (const std::string& folder : c.folders) EXPECT_TRUE(IsFolder(folder)) << folder;
+    for (const std::string& folder : c.folders) EXPECT_TRUE(test::FolderExists(folder)) << folder;
     EXPECT_TRUE(FolderExists(c.path));
   }
   // The trail byte did not split "x乗" into "x\x81" and a child.
-  EXPECT_FALSE(IsFolder(base + "x\x81"));
+  EXPECT_FALSE(test::FolderExists(base + "x\x81"));
 }
 
 TEST(Paths, MakeDirectoriesFailsBelowAFile) {
-  TestFolder root;
+  test::TestFolder root;
   const std::string file = root.path() + "plain.txt";
-  CloseHandle(CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+  ASSERT_TRUE(test::WriteWholeFile(file, ""));
   EXPECT_FALSE(MakeDirectories(file + "\\below\\"));
   EXPECT_FALSE(FolderExists(file));  // a file is not a folder
   EXPECT_TRUE(FolderExists(root.path()));

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/test_folder.h"
 #include "installer/version_info.h"
+#include "tests/support/files.h"
 
 namespace korvac {
 namespace {
@@ -23,21 +23,13 @@ TEST(Registration, BrowserEmulationMode) {
   }
 }
 
-TEST(Registration, UrlInfoAboutIsTwentyOneCharacters) {
-  EXPECT_EQ(std::string(kUrlInfoAbout).size(), 21u);
-}
-
 TEST(Registration, ProductVersionOfTheBuiltClient) {
   // Korvac.exe of this build tree sits beside the test program.
-  char self[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string folder(self);
-  folder.resize(folder.find_last_of('\\') + 1);
-  EXPECT_EQ(GetProductVersionString(folder + "Korvac.exe"), "2.0.0.0");
+  EXPECT_EQ(GetProductVersionString(test::BinFolderA() + "Korvac.exe"), "2.0.0.0");
 
-  TestFolder temporary;
+  test::TestFolder temporary;
   const std::string plain = temporary.path() + "plain.exe";
-  CloseHandle(CreateFileA(plain.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+  ASSERT_TRUE(test::WriteWholeFile(plain, "MZ, and no more"));
   EXPECT_EQ(GetProductVersionString(plain), "1.0.0.0");  // no version block
   EXPECT_EQ(GetProductVersionString(temporary.path() + "missing"), "1.0.0.0");
 }

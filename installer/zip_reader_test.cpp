@@ -4,11 +4,13 @@
 
 #include <set>
 
-#include "installer/test_folder.h"
-#include "installer/test_zip.h"
+#include "tests/support/files.h"
+#include "tests/support/test_zip.h"
 
 namespace korvac {
 namespace {
+
+using test::TestZip;
 
 std::string Compressible(size_t size) {
   std::string s;
@@ -31,7 +33,7 @@ class ZipReaderTest : public ::testing::Test {
   std::string Write(const TestZip& zip) { return WriteBytes(zip.Build()); }
   std::string WriteBytes(const std::string& bytes) {
     const std::string path = folder_.path() + "archive" + std::to_string(++count_) + ".zip";
-    TestZip::WriteFile(path, bytes);
+    EXPECT_TRUE(test::WriteWholeFile(path, bytes));
     return path;
   }
   // Reads the open entry in chunks of `chunk` bytes until 0 or an error.
@@ -44,7 +46,7 @@ class ZipReaderTest : public ::testing::Test {
     }
   }
 
-  TestFolder folder_;
+  test::TestFolder folder_;
   int count_ = 0;
 };
 

@@ -7,25 +7,12 @@
 #include <thread>
 
 #include "common/text.h"
+#include "tests/support/processes.h"
 
 namespace korvac_test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(towlower(c));
-  return text;
-}
-
-std::wstring ImageOf(DWORD process_id) {
-  korvac::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
-  if (!process) return std::wstring();
-  wchar_t path[1024] = {};
-  DWORD length = 1024;
-  if (!QueryFullProcessImageNameW(process.get(), 0, path, &length)) return std::wstring();
-  return std::wstring(path, length);
-}
 
 void CopyClient(const std::wstring& to) {
   const std::wstring bin = BinFolder();
@@ -40,49 +27,21 @@ void CopyClient(const std::wstring& to) {
 
 }  // namespace
 
-std::wstring BinFolder() {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder(path);
-  return folder.substr(0, folder.find_last_of(L'\\') + 1);
-}
-
 std::vector<DWORD> ClientProcessesIn(const std::wstring& folder) {
   std::vector<DWORD> found;
   korvac::UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return found;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof(entry);
-  const std::wstring wanted = Lower(folder + L"Korvac.exe");
+  const std::wstring wanted = folder + L"Korvac.exe";
   for (BOOL ok = Process32FirstW(snapshot.get(), &entry); ok;
        ok = Process32NextW(snapshot.get(), &entry)) {
     if (_wcsicmp(entry.szExeFile, L"Korvac.exe") != 0) continue;
-    if (Lower(ImageOf(entry.th32ProcessID)) == wanted) found.push_back(entry.th32ProcessID);
+    if (_wcsicmp(korvac::test::ProcessImage(entry.th32ProcessID).c_str(), wanted.c_str()) == 0) {
+      found.push_back(entry.th32ProcessID);
+    }
   }
   return found;
-}
-
-std::vector<HWND> VisibleWindowsOf(DWORD process_id, const wchar_t* class_name) {
-  struct Search {
-    DWORD process_id;
-    const wchar_t* class_name;
-    std::vector<HWND> windows;
-  } search{process_id, class_name, {}};
-  EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        wchar_t name[64] = {};
-        GetClassNameW(window, name, 64);
-        if (owner == s->process_id && wcscmp(name, s->class_name) == 0 &&
-            IsWindowVisible(window)) {
-          s->windows.push_back(window);
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.windows;
 }
 
 std::vector<HWND> BrowserWindowsOf(DWORD process_id) {
@@ -239,42 +198,6 @@ std::vector<std::string> DefaultBrowserRecorder::WaitForRecords(
     if (lines.size() >= count || Clock::now() >= deadline) return lines;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-}
-
-std::string ReadFileText(const std::wstring& path) {
-  korvac::UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                            nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!file) return std::string();
-  std::string text;
-  char buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) {
-    text.append(buffer, got);
-  }
-  return text;
-}
-
-bool FileExists(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool FolderExists(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-void RemoveTree(const std::wstring& folder) {
-  std::wstring from = folder;
-  while (!from.empty() && from.back() == L'\\') from.pop_back();
-  if (!FolderExists(from)) return;
-  from.push_back(L'\0');  // SHFileOperation wants a double-NUL list
-  SHFILEOPSTRUCTW operation{};
-  operation.wFunc = FO_DELETE;
-  operation.pFrom = from.c_str();
-  operation.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
-  SHFileOperationW(&operation);
 }
 
 }  // namespace korvac_test

@@ -8,18 +8,13 @@
 #include <vector>
 
 #include "common/unique_handle.h"
+#include "tests/support/files.h"
+#include "tests/support/window_search.h"
 
 namespace korvac_test {
 
-// The folder of the test program: the build's bin folder, where Korvac.exe,
-// the runtime and the test helpers lie.
-std::wstring BinFolder();
-
 // Korvac.exe processes whose image lies in the folder (any letter case).
 std::vector<DWORD> ClientProcessesIn(const std::wstring& folder);
-
-// Visible top-level windows of a window class in a process.
-std::vector<HWND> VisibleWindowsOf(DWORD process_id, const wchar_t* class_name);
 
 // Visible browser windows ("CefBrowserWindow") of a process.
 std::vector<HWND> BrowserWindowsOf(DWORD process_id);
@@ -83,9 +78,11 @@ class DefaultBrowserRecorder {
   std::vector<std::pair<std::wstring, std::optional<std::wstring>>> saved_;
 };
 
-std::string ReadFileText(const std::wstring& path);
-bool FileExists(const std::wstring& path);
-bool FolderExists(const std::wstring& path);
-void RemoveTree(const std::wstring& folder);
+using korvac::test::BinFolder;
+using korvac::test::FileExists;
+using korvac::test::FolderExists;
+using korvac::test::ReadFileText;
+using korvac::test::RemoveTree;
+using korvac::test::VisibleWindowsOf;
 
 }  // namespace korvac_test

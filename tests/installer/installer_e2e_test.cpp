@@ -3,69 +3,47 @@
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
-#include <wrl/client.h>
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <vector>
 
-#include "common/text.h"
 #include "common/unique_handle.h"
 #include "installer/registration.h"
-#include "installer/test_folder.h"
+#include "tests/support/files.h"
+#include "tests/support/processes.h"
+#include "tests/support/registry.h"
+#include "tests/support/shell_links.h"
 
 namespace korvac {
 namespace {
 
+using test::Dword;
+using test::EndProcessesIn;
+using test::FromLinuxPath;
+using test::ListFolder;
+using test::PathExists;
+using test::ReadWholeFile;
+using test::RegValue;
+using test::ShellLinkInfo;
+using test::SpecialFolder;
+using test::Sz;
+using test::TestFolder;
+using test::WriteWholeFile;
+
 constexpr DWORD kInstallTimeoutMs = 180000;
 
-std::string BinFolder() {
-  char self[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string folder(self);
-  return folder.substr(0, folder.find_last_of('\\') + 1);
+std::optional<RegValue> ReadValue(const char* key_path, const char* name) {
+  return test::ReadRegValue(HKEY_LOCAL_MACHINE, key_path, name);
 }
 
-// Z: is the Linux root in the test prefix.
-std::string FromLinuxPath(std::string path) {
-  for (char& c : path) c = c == '/' ? '\\' : c;
-  return "Z:" + path;
-}
-
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Names in `folder` (with its backslash), "." and ".." left out.
-std::set<std::string> List(const std::string& folder, const std::string& pattern = "*") {
-  std::set<std::string> names;
-  WIN32_FIND_DATAA found{};
-  UniqueFindHandle find(FindFirstFileA((folder + pattern).c_str(), &found));
-  if (!find) return names;
-  do {
-    const std::string name = found.cFileName;
-    if (name != "." && name != "..") names.insert(name);
-  } while (FindNextFileA(find.get(), &found));
-  return names;
+std::vector<std::string> ValueNames(const char* key_path) {
+  return test::RegValueNames(HKEY_LOCAL_MACHINE, key_path);
 }
 
 struct PayloadFile {
@@ -84,87 +62,6 @@ std::vector<PayloadFile> ShippedPayload() {
   return files;
 }
 
-std::string SpecialFolder(int csidl) {
-  char folder[MAX_PATH] = {};
-  SHGetSpecialFolderPathA(nullptr, folder, csidl, FALSE);
-  return folder;
-}
-
-struct RegValue {
-  DWORD type;
-  std::string data;  // raw bytes, as stored
-};
-
-std::optional<RegValue> ReadValue(const char* key_path, const char* name) {
-  UniqueRegKey key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_path, 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
-    return std::nullopt;
-  }
-  DWORD type = 0, size = 0;
-  if (RegQueryValueExA(key.get(), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
-    return std::nullopt;
-  }
-  std::string data(size, '\0');
-  RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &size);
-  data.resize(size);
-  return RegValue{type, data};
-}
-
-std::vector<std::string> ValueNames(const char* key_path) {
-  std::vector<std::string> names;
-  UniqueRegKey key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_path, 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
-    return names;
-  }
-  for (DWORD i = 0;; ++i) {
-    char name[256];
-    DWORD size = sizeof(name);
-    if (RegEnumValueA(key.get(), i, name, &size, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS) {
-      return names;
-    }
-    names.push_back(name);
-  }
-}
-
-RegValue Sz(const std::string& text) { return {REG_SZ, text + '\0'}; }
-RegValue Dword(DWORD value) {
-  return {REG_DWORD, std::string(reinterpret_cast<const char*>(&value), sizeof(value))};
-}
-bool operator==(const RegValue& a, const RegValue& b) {
-  return a.type == b.type && a.data == b.data;
-}
-void PrintTo(const RegValue& v, std::ostream* os) {
-  *os << "type " << v.type << " [" << v.data << "]";
-}
-
-struct Link {
-  std::string target, arguments, working_folder;
-  bool operator==(const Link& o) const {
-    return target == o.target && arguments == o.arguments && working_folder == o.working_folder;
-  }
-};
-void PrintTo(const Link& l, std::ostream* os) {
-  *os << "{" << l.target << " | " << l.arguments << " | " << l.working_folder << "}";
-}
-
-std::optional<Link> ReadLink(const std::string& path) {
-  Microsoft::WRL::ComPtr<IShellLinkA> link;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                              reinterpret_cast<void**>(link.GetAddressOf())))) {
-    return std::nullopt;
-  }
-  Microsoft::WRL::ComPtr<IPersistFile> file;
-  if (FAILED(link.As(&file)) || FAILED(file->Load(AnsiToWide(path).c_str(), STGM_READ))) {
-    return std::nullopt;
-  }
-  char target[MAX_PATH] = {}, arguments[MAX_PATH] = {}, working[MAX_PATH] = {};
-  link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
-  link->GetArguments(arguments, MAX_PATH);
-  link->GetWorkingDirectory(working, MAX_PATH);
-  return Link{target, arguments, working};
-}
-
 std::string Today() {
   char date[16] = {};
   const std::time_t now = std::time(nullptr);
@@ -172,29 +69,6 @@ std::string Today() {
   localtime_s(&local, &now);
   std::strftime(date, sizeof(date), "%Y%m%d", &local);
   return date;
-}
-
-// Ends every process whose program lies in `folder`: the clients that the
-// installations started.
-void EndProcessesIn(const std::string& folder) {
-  UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return;
-  PROCESSENTRY32 entry{};
-  entry.dwSize = sizeof(entry);
-  for (BOOL ok = Process32First(snapshot.get(), &entry); ok;
-       ok = Process32Next(snapshot.get(), &entry)) {
-    UniqueHandle process(
-        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
-                    entry.th32ProcessID));
-    if (!process) continue;
-    char image[MAX_PATH] = {};
-    DWORD size = MAX_PATH;
-    if (!QueryFullProcessImageNameA(process.get(), 0, image, &size)) continue;
-    if (_strnicmp(image, folder.c_str(), folder.size()) == 0) {
-      TerminateProcess(process.get(), 0);
-      WaitForSingleObject(process.get(), 5000);
-    }
-  }
 }
 
 // Starts `program` with `arguments` and only the given installer variables
@@ -232,7 +106,7 @@ long Install(const std::string& program, const std::string& arguments, const cha
 std::vector<std::string> WaitForLaunchRecord(const std::string& folder) {
   std::vector<std::string> lines;
   for (int i = 0; i < 300 && lines.empty(); ++i) {
-    if (auto text = ReadFile(folder + "launched.txt")) {
+    if (auto text = ReadWholeFile(folder + "launched.txt")) {
       std::istringstream in(*text);
       for (std::string line; std::getline(in, line);) lines.push_back(line);
     } else {
@@ -260,7 +134,7 @@ class InstallerE2E : public ::testing::Test {
     EndProcessesIn(root_.path());
     EndProcessesIn(kDefaultFolder);
     RemoveRegistrations();
-    TestFolder::RemoveTree(kDefaultFolder);
+    test::RemoveTree(kDefaultFolder);
     RemoveDirectoryA("D:\\Program Files");  // only when empty
     CoUninitialize();
   }
@@ -279,7 +153,7 @@ class InstallerE2E : public ::testing::Test {
     } while (FindNextFileA(find.get(), &found));
   }
   void RemoveRegistrations() {
-    TestFolder::RemoveTree(programs_menu_);
+    test::RemoveTree(programs_menu_);
     DeleteFileA(desktop_link_.c_str());
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKeyPath);
   }
@@ -292,12 +166,12 @@ class InstallerE2E : public ::testing::Test {
     for (const PayloadFile& file : payload) {
       SCOPED_TRACE(file.name);
       expected_names.insert(file.name);
-      const auto source = ReadFile(file.source);
+      const auto source = ReadWholeFile(file.source);
       ASSERT_TRUE(source.has_value());
-      EXPECT_TRUE(ReadFile(folder + file.name) == source);
+      EXPECT_TRUE(ReadWholeFile(folder + file.name) == source);
     }
-    EXPECT_EQ(List(folder), expected_names);
-    EXPECT_EQ(List(folder + "update\\"), std::set<std::string>{"upgrade.ini"});
+    EXPECT_EQ(ListFolder(folder), expected_names);
+    EXPECT_EQ(ListFolder(folder + "update\\"), std::set<std::string>{"upgrade.ini"});
   }
 
   void ExpectRegistrationsFor(const std::string& folder) {
@@ -326,15 +200,15 @@ class InstallerE2E : public ::testing::Test {
     }
     EXPECT_EQ(ValueNames(kUninstallKeyPath), names);  // these, in this order, nothing else
 
-    EXPECT_EQ(ReadLink(programs_menu_ + "Korvaria.lnk"), (Link{client, "menu", folder}));
-    EXPECT_EQ(ReadLink(programs_menu_ + "卸载Korvaria.lnk"), (Link{uninstaller, "", folder}));
-    EXPECT_EQ(List(programs_menu_), (std::set<std::string>{"Korvaria.lnk", "卸载Korvaria.lnk"}));
-    EXPECT_EQ(ReadLink(desktop_link_), (Link{client, "desktop", folder}));
+    EXPECT_EQ(test::ReadShellLink(programs_menu_ + "Korvaria.lnk"), (ShellLinkInfo{client, "menu", folder}));
+    EXPECT_EQ(test::ReadShellLink(programs_menu_ + "卸载Korvaria.lnk"), (ShellLinkInfo{uninstaller, "", folder}));
+    EXPECT_EQ(ListFolder(programs_menu_), (std::set<std::string>{"Korvaria.lnk", "卸载Korvaria.lnk"}));
+    EXPECT_EQ(test::ReadShellLink(desktop_link_), (ShellLinkInfo{client, "desktop", folder}));
   }
 
   static constexpr char kDefaultFolder[] = "D:\\Program Files\\Korvac\\";
-  const std::string installer_ = BinFolder() + "Korvacinstall.exe";
-  const std::string probe_installer_ = BinFolder() + "Korvacinstall_probe.exe";
+  const std::string installer_ = test::BinFolderA() + "Korvacinstall.exe";
+  const std::string probe_installer_ = test::BinFolderA() + "Korvacinstall_probe.exe";
   TestFolder root_{"D:\\"};
   UniqueHandle client_guard_;
   FILETIME started_{};
@@ -344,12 +218,12 @@ class InstallerE2E : public ::testing::Test {
 };
 
 TEST_F(InstallerE2E, SilentInstallIntoInstallPath) {
-  ASSERT_FALSE(Exists(install_));
+  ASSERT_FALSE(PathExists(install_));
   const bool emulation_key_before = ReadValue(kBrowserEmulationKeyPath, "").has_value() ||
                                     !ValueNames(kBrowserEmulationKeyPath).empty();
   EXPECT_EQ(Install(installer_, "silence", install_.c_str()), 0);
   ExpectPayloadIn(install_);
-  EXPECT_EQ(ReadFile(install_ + "update\\upgrade.ini"), std::string());
+  EXPECT_EQ(ReadWholeFile(install_ + "update\\upgrade.ini"), std::string());
   ExpectRegistrationsFor(install_);
   // The prefix has no FEATURE_BROWSER_EMULATION key, and none is made.
   if (!emulation_key_before) {
@@ -360,7 +234,7 @@ TEST_F(InstallerE2E, SilentInstallIntoInstallPath) {
 }
 
 TEST_F(InstallerE2E, SilentInstallIntoDefaultRoot) {
-  ASSERT_FALSE(Exists(kDefaultFolder)) << "left over from an earlier run";
+  ASSERT_FALSE(PathExists(kDefaultFolder)) << "left over from an earlier run";
   EXPECT_EQ(Install(installer_, "silence", nullptr), 0);
   ExpectPayloadIn(kDefaultFolder);
   ExpectRegistrationsFor(kDefaultFolder);
@@ -368,9 +242,9 @@ TEST_F(InstallerE2E, SilentInstallIntoDefaultRoot) {
 
 TEST_F(InstallerE2E, WithoutSilenceNothingHappens) {
   EXPECT_EQ(Install(installer_, "", install_.c_str(), "1"), 0);
-  EXPECT_FALSE(Exists(install_));
+  EXPECT_FALSE(PathExists(install_));
   EXPECT_FALSE(ReadValue(kUninstallKeyPath, "DisplayName").has_value());
-  EXPECT_FALSE(Exists(desktop_link_));
+  EXPECT_FALSE(PathExists(desktop_link_));
 }
 
 // Sets the Internet Explorer "Version" and makes the emulation key for one
@@ -463,9 +337,9 @@ TEST_F(InstallerE2E, BrowserEmulationWhenBothKeysExist) {
 TEST_F(InstallerE2E, SecondInstallationOverTheFirst) {
   ASSERT_EQ(Install(installer_, "silence", install_.c_str()), 0);
   EndProcessesIn(install_);  // the first run's client holds Korvac.exe open
-  WriteFile(install_ + "Korvac.exe", "damaged");
-  WriteFile(install_ + "update\\upgrade.ini", "[update]\nchannel=7\n");
-  WriteFile(install_ + "mine.txt", "not in the archive");
+  WriteWholeFile(install_ + "Korvac.exe", "damaged");
+  WriteWholeFile(install_ + "update\\upgrade.ini", "[update]\nchannel=7\n");
+  WriteWholeFile(install_ + "mine.txt", "not in the archive");
   {
     UniqueRegKey key;
     RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, KEY_WRITE, key.put());
@@ -474,17 +348,17 @@ TEST_F(InstallerE2E, SecondInstallationOverTheFirst) {
   }
 
   ASSERT_EQ(Install(installer_, "silence", install_.c_str()), 0);
-  const auto client = ReadFile(install_ + "Korvac.exe");
+  const auto client = ReadWholeFile(install_ + "Korvac.exe");
   ASSERT_TRUE(client.has_value());
   for (const PayloadFile& file : ShippedPayload()) {
     if (file.name == "Korvac.exe") {
-      EXPECT_TRUE(client == ReadFile(file.source));
+      EXPECT_TRUE(client == ReadWholeFile(file.source));
     }
   }
-  EXPECT_EQ(ReadFile(install_ + "mine.txt"), "not in the archive");
-  EXPECT_EQ(ReadFile(install_ + "update\\upgrade.ini"), "[update]\nchannel=7\n");
+  EXPECT_EQ(ReadWholeFile(install_ + "mine.txt"), "not in the archive");
+  EXPECT_EQ(ReadWholeFile(install_ + "update\\upgrade.ini"), "[update]\nchannel=7\n");
   ExpectRegistrationsFor(install_);  // one set of links, one key, today's date
-  EXPECT_EQ(List(SpecialFolder(CSIDL_DESKTOP) + "\\", "Korvaria*"),
+  EXPECT_EQ(ListFolder(SpecialFolder(CSIDL_DESKTOP) + "\\", "Korvaria*"),
             std::set<std::string>{"Korvaria.lnk"});
 }
 
@@ -497,11 +371,11 @@ TEST_F(InstallerE2E, StartsTheClientWithIgnoreUpdateOnly) {
   std::string current = root_.path();
   current.pop_back();
   EXPECT_EQ(record[1], current);  // the installer's own current folder
-  EXPECT_EQ(ReadLink(desktop_link_), (Link{install_ + "Korvac.exe", "desktop", install_}));
+  EXPECT_EQ(test::ReadShellLink(desktop_link_), (ShellLinkInfo{install_ + "Korvac.exe", "desktop", install_}));
 }
 
 TEST_F(InstallerE2E, WaitsForTheCallingProcess) {
-  UniqueHandle caller = Start(BinFolder() + "probe_client.exe", "sleep=4000", nullptr, nullptr);
+  UniqueHandle caller = Start(test::BinFolderA() + "probe_client.exe", "sleep=4000", nullptr, nullptr);
   ASSERT_TRUE(caller);
   const std::string caller_id = std::to_string(GetProcessId(caller.get()));
   UniqueHandle installer = Start(probe_installer_, "silence", install_.c_str(), caller_id.c_str());
@@ -510,7 +384,7 @@ TEST_F(InstallerE2E, WaitsForTheCallingProcess) {
   Sleep(1500);
   EXPECT_EQ(WaitForSingleObject(caller.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
   EXPECT_EQ(WaitForSingleObject(installer.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
-  EXPECT_FALSE(Exists(install_)) << "installed before the caller ended";
+  EXPECT_FALSE(PathExists(install_)) << "installed before the caller ended";
 
   ASSERT_EQ(WaitForSingleObject(installer.get(), kInstallTimeoutMs), WAIT_OBJECT_0);
   const std::vector<std::string> record = WaitForLaunchRecord(install_);
@@ -523,7 +397,7 @@ TEST_F(InstallerE2E, WaitsForTheCallingProcess) {
 }
 
 TEST_F(InstallerE2E, CallingProcessThatHasEndedIsNotWaitedFor) {
-  UniqueHandle caller = Start(BinFolder() + "probe_client.exe", "sleep=0", nullptr, nullptr);
+  UniqueHandle caller = Start(test::BinFolderA() + "probe_client.exe", "sleep=0", nullptr, nullptr);
   ASSERT_TRUE(caller);
   ASSERT_EQ(WaitForSingleObject(caller.get(), 30000), WAIT_OBJECT_0);
   const std::string caller_id = std::to_string(GetProcessId(caller.get()));

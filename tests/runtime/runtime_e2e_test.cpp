@@ -313,7 +313,7 @@ TEST_F(RuntimeTest, DownloadIsSavedToTheChosenPath) {
   ASSERT_TRUE(OpenBrowser(handler_, Url("/download")));
   ASSERT_TRUE(WaitReport("download-complete", 20000));
   EXPECT_EQ(Record().LastReport("download-begin"), "report.bin|" + Url("/file.bin"));
-  std::string saved = ReadWholeFile(handler_->download_path);
+  std::string saved = ReadFileText(handler_->download_path);
   EXPECT_EQ(saved.size(), file.body.size());
   EXPECT_EQ(saved, file.body);
   EXPECT_NE(Record().LastReport("download-complete").find("|main|doc"), std::string::npos);

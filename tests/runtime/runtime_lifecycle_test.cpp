@@ -38,7 +38,7 @@ int FindEnginePid(const std::wstring& profile) {
   do {
     std::wstring name = data.cFileName;
     if (name.empty() || !std::all_of(name.begin(), name.end(), iswdigit)) continue;
-    std::string line = ReadWholeFile(L"Z:\\proc\\" + name + L"\\cmdline");
+    std::string line = ReadFileText(L"Z:\\proc\\" + name + L"\\cmdline");
     std::replace(line.begin(), line.end(), '\0', ' ');
     if (line.find(needle) != std::string::npos && line.find("--type=") == std::string::npos) {
       found = _wtoi(name.c_str());
@@ -142,7 +142,7 @@ TEST_F(LifecycleTest, EngineKilledMidRunClosesEveryBrowserAndIsLogged) {
   EXPECT_TRUE(handler_->browsers.empty());
   EXPECT_LT(Position("before-close:1"), Position("before-close:2"));
   EXPECT_LT(Position("do-close:1"), Position("before-close:1"));
-  std::string log = ReadWholeFile(profile_ + L"\\runtime_log.txt");
+  std::string log = ReadFileText(profile_ + L"\\runtime_log.txt");
   EXPECT_NE(log.find("The browser engine has ended"), std::string::npos) << log;
 }
 
@@ -164,7 +164,7 @@ TEST_F(LifecycleTest, EngineThatNeverStartsClosesTheBrowserInsteadOfHanging) {
   EXPECT_TRUE(opened);
   EXPECT_GE(Position("after-created:1"), 0);
   EXPECT_LT(Position("do-close:1"), Position("before-close:1"));
-  std::string log = ReadWholeFile(profile_ + L"\\runtime_log.txt");
+  std::string log = ReadFileText(profile_ + L"\\runtime_log.txt");
   // Under Wine the end of a host program is not always seen through its
   // handle, so the start-up deadline may be what reports it.
   EXPECT_TRUE(log.find("The browser engine ended during start-up") != std::string::npos ||
@@ -174,7 +174,7 @@ TEST_F(LifecycleTest, EngineThatNeverStartsClosesTheBrowserInsteadOfHanging) {
 
 // A process that has ended but is not yet reaped has an empty command line.
 bool HostProcessAlive(int pid) {
-  return !ReadWholeFile(L"Z:\\proc\\" + std::to_wstring(pid) + L"\\cmdline").empty();
+  return !ReadFileText(L"Z:\\proc\\" + std::to_wstring(pid) + L"\\cmdline").empty();
 }
 
 // Starts the engine on profile the way a crashed run leaves it: running on
@@ -213,7 +213,7 @@ TEST_F(LifecycleTest, EngineLeftRunningOnTheProfileIsClosedBeforeANewOneStarts) 
   EXPECT_NE(engine, leftover);
   CloseAll(handler_);
   if (HostProcessAlive(leftover)) KillHostProcess(leftover);
-  std::string log = ReadWholeFile(profile_ + L"\\runtime_log.txt");
+  std::string log = ReadFileText(profile_ + L"\\runtime_log.txt");
   EXPECT_NE(log.find("left running on this profile"), std::string::npos) << log;
 }
 

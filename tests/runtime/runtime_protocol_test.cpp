@@ -52,7 +52,7 @@ TEST(RuntimeProtocolTest, MalformedMessagesAreLoggedAndIgnoredAndARefusedPageClo
   EXPECT_TRUE(handler->browsers.empty());
   CefShutdown();
 
-  std::string log = ReadWholeFile(profile + L"\\runtime_log.txt");
+  std::string log = ReadFileText(profile + L"\\runtime_log.txt");
   // Text that is no JSON object: the broken text, the array and the string;
   // the binary frame; then the objects with neither a numeric id nor a
   // method name.

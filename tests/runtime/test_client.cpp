@@ -303,18 +303,6 @@ void CloseAll(CefRefPtr<TestHandler> handler) {
   RunUntil([&] { return handler->browsers.empty(); }, 10000);
 }
 
-std::string ReadWholeFile(const std::wstring& path) {
-  std::string out;
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return out;
-  char buffer[65536];
-  DWORD read = 0;
-  while (ReadFile(h, buffer, sizeof(buffer), &read, nullptr) && read > 0) out.append(buffer, read);
-  CloseHandle(h);
-  return out;
-}
-
 std::wstring TestProfile(const wchar_t* name) {
   wchar_t temp[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, temp);

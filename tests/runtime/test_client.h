@@ -12,6 +12,7 @@
 #include "include/cef_app.h"
 #include "include/cef_client.h"
 #include "include/cef_v8.h"
+#include "tests/support/files.h"
 
 namespace korvac::test {
 
@@ -117,9 +118,6 @@ CefRefPtr<CefBrowser> OpenBrowser(CefRefPtr<TestHandler> handler, const std::str
                                   int width = 800, int height = 600);
 // Closes every browser of handler and waits for them to go.
 void CloseAll(CefRefPtr<TestHandler> handler);
-
-// The whole content of a file; empty when it cannot be read.
-std::string ReadWholeFile(const std::wstring& path);
 
 // The engine profile folder of a test program, unique per process.
 std::wstring TestProfile(const wchar_t* name);

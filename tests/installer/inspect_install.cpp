@@ -7,8 +7,6 @@
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
-#include <wrl/client.h>
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +15,10 @@
 #include "common/text.h"
 #include "common/unique_handle.h"
 #include "installer/registration.h"
+#include "tests/support/files.h"
+#include "tests/support/processes.h"
+#include "tests/support/registry.h"
+#include "tests/support/shell_links.h"
 
 namespace korvac {
 namespace {
@@ -57,34 +59,26 @@ std::string TypeName(DWORD type) {
 }
 
 void PrintValues(const char* key_path, const char* only = nullptr) {
-  UniqueRegKey key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_path, 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
+  if (!test::RegKeyExists(HKEY_LOCAL_MACHINE, key_path)) {
     Print(std::string("  (key HKLM\\") + key_path + " does not exist)\n");
     return;
   }
   bool any = false;
-  for (DWORD i = 0;; ++i) {
-    char name[256] = {};
-    BYTE data[1024] = {};
-    DWORD name_size = sizeof(name), data_size = sizeof(data) - 1, type = 0;
-    if (RegEnumValueA(key.get(), i, name, &name_size, nullptr, &type, data, &data_size) !=
-        ERROR_SUCCESS) {
-      break;
-    }
-    if (only != nullptr && std::string(name) != only) continue;
+  for (const auto& [name, value] : test::ReadRegValues(HKEY_LOCAL_MACHINE, key_path)) {
+    if (only != nullptr && name != only) continue;
     any = true;
     std::string text;
-    if (type == REG_DWORD) {
-      DWORD value = 0;
-      std::memcpy(&value, data, sizeof(value));
+    if (value.type == REG_DWORD && value.data.size() == sizeof(DWORD)) {
+      DWORD number = 0;
+      std::memcpy(&number, value.data.data(), sizeof(number));
       char hex[16];
-      std::snprintf(hex, sizeof(hex), "0x%lX", static_cast<unsigned long>(value));
-      text = std::to_string(value) + " (" + hex + ")";
+      std::snprintf(hex, sizeof(hex), "0x%lX", static_cast<unsigned long>(number));
+      text = std::to_string(number) + " (" + hex + ")";
     } else {
-      text = "\"" + std::string(reinterpret_cast<char*>(data)) + "\"  (" +
-             std::to_string(data_size) + " bytes with the NUL)";
+      text = "\"" + std::string(value.data.c_str()) + "\"  (" + std::to_string(value.data.size()) +
+             " bytes with the NUL)";
     }
-    Print("  " + std::string(name) + "  " + TypeName(type) + "  " + text + "\n");
+    Print("  " + name + "  " + TypeName(value.type) + "  " + text + "\n");
   }
   if (!any)
     Print(only != nullptr ? std::string("  (no value \"") + only + "\")\n" : "  (no values)\n");
@@ -92,46 +86,23 @@ void PrintValues(const char* key_path, const char* only = nullptr) {
 
 void PrintLink(const std::string& path) {
   Print("  " + path + "\n");
-  Microsoft::WRL::ComPtr<IShellLinkA> link;
-  Microsoft::WRL::ComPtr<IPersistFile> file;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                              reinterpret_cast<void**>(link.GetAddressOf()))) ||
-      FAILED(link.As(&file)) || FAILED(file->Load(AnsiToWide(path).c_str(), STGM_READ))) {
+  const auto link = test::ReadShellLink(path);
+  if (!link) {
     Print("    (missing or unreadable)\n");
     return;
   }
-  char target[MAX_PATH] = {}, arguments[MAX_PATH] = {}, working[MAX_PATH] = {};
-  link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
-  link->GetArguments(arguments, MAX_PATH);
-  link->GetWorkingDirectory(working, MAX_PATH);
-  Print(std::string("    target:         ") + target + "\n");
-  Print(std::string("    arguments:      \"") + arguments + "\"\n");
-  Print(std::string("    working folder: ") + working + "\n");
+  Print("    target:         " + link->target + "\n");
+  Print("    arguments:      \"" + link->arguments + "\"\n");
+  Print("    working folder: " + link->working_folder + "\n");
 }
 
 void PrintProcesses(const std::string& folder) {
-  UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  PROCESSENTRY32 entry{};
-  entry.dwSize = sizeof(entry);
   bool any = false;
-  for (BOOL ok = snapshot ? Process32First(snapshot.get(), &entry) : FALSE; ok;
-       ok = Process32Next(snapshot.get(), &entry)) {
-    UniqueHandle process(
-        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
-    char image[MAX_PATH] = {};
-    DWORD size = MAX_PATH;
-    if (!process || !QueryFullProcessImageNameA(process.get(), 0, image, &size)) continue;
-    if (_strnicmp(image, folder.c_str(), folder.size()) != 0) continue;
+  for (DWORD id : test::ProcessesIn(AnsiToWide(folder))) {
     any = true;
-    Print("  " + std::string(image) + "  (process " + std::to_string(entry.th32ProcessID) + ")\n");
+    Print("  " + WideToAnsi(test::ProcessImage(id)) + "  (process " + std::to_string(id) + ")\n");
   }
   if (!any) Print("  (none)\n");
-}
-
-std::string SpecialFolder(int csidl) {
-  char folder[MAX_PATH] = {};
-  SHGetSpecialFolderPathA(nullptr, folder, csidl, FALSE);
-  return folder;
 }
 
 }  // namespace
@@ -139,6 +110,7 @@ std::string SpecialFolder(int csidl) {
 
 int main(int argc, char** argv) {
   using namespace korvac;
+  using test::SpecialFolder;
   if (argc < 2) {
     std::fprintf(stderr, "usage: inspect_install INSTALL_FOLDER\n");
     return 2;

@@ -1,0 +1,106 @@
+#include "tests/support/folder_links.h"
+
+#include <windows.h>
+#include <winioctl.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "common/text.h"
+#include "common/unique_handle.h"
+
+namespace korvac::test {
+namespace {
+
+constexpr DWORD kLinkToolTimeoutMs = 30000;
+
+bool IsFolderReparsePoint(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// The mount-point layout of REPARSE_DATA_BUFFER, which MinGW's headers lack.
+struct MountPointHeader {
+  DWORD tag;
+  WORD data_length;
+  WORD reserved;
+  WORD substitute_offset;
+  WORD substitute_length;
+  WORD print_offset;
+  WORD print_length;
+};
+
+bool MakeJunction(const std::wstring& link, const std::wstring& target) {
+  if (!CreateDirectoryW(link.c_str(), nullptr)) return false;
+  UniqueFileHandle folder(CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr));
+  bool made = false;
+  if (folder) {
+    const std::wstring substitute = L"\\??\\" + target;
+    const WORD substitute_bytes = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+    // Both names end with a NUL; the print name is empty.
+    std::vector<char> buffer(sizeof(MountPointHeader) + substitute_bytes + 2 * sizeof(wchar_t));
+    MountPointHeader header{};
+    header.tag = IO_REPARSE_TAG_MOUNT_POINT;
+    header.data_length = static_cast<WORD>(buffer.size() - 8);
+    header.substitute_length = substitute_bytes;
+    header.print_offset = static_cast<WORD>(substitute_bytes + sizeof(wchar_t));
+    std::memcpy(buffer.data(), &header, sizeof(header));
+    std::memcpy(buffer.data() + sizeof(header), substitute.data(), substitute_bytes);
+    DWORD returned = 0;
+    made = DeviceIoControl(folder.get(), FSCTL_SET_REPARSE_POINT, buffer.data(),
+                           static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr);
+  }
+  folder.reset();
+  if (!made) RemoveDirectoryW(link.c_str());
+  return made;
+}
+
+// Wine's path conversion hands back a buffer of the process heap.
+struct ProcessHeapFree {
+  void operator()(char* buffer) const { HeapFree(GetProcessHeap(), 0, buffer); }
+};
+
+std::string UnixPath(const std::wstring& path) {
+  using ToUnix = char*(CDECL*)(const wchar_t*);
+  const auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (to_unix == nullptr) return std::string();
+  const std::unique_ptr<char, ProcessHeapFree> unix_path(to_unix(path.c_str()));
+  return unix_path ? std::string(unix_path.get()) : std::string();
+}
+
+// Under Wine: ln -s of the host, started through Wine like any program.
+bool MakeHostSymbolicLink(const std::wstring& link, const std::wstring& target) {
+  const std::string unix_link = UnixPath(link);
+  const std::string unix_target = UnixPath(target);
+  if (unix_link.empty() || unix_target.empty()) return false;
+  std::wstring command =
+      L"ln -s \"" + Utf8ToWide(unix_target) + L"\" \"" + Utf8ToWide(unix_link) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &started)) {
+    return false;
+  }
+  UniqueHandle process(started.hProcess);
+  UniqueHandle thread(started.hThread);
+  return WaitForSingleObject(process.get(), kLinkToolTimeoutMs) == WAIT_OBJECT_0;
+}
+
+}  // namespace
+
+bool MakeFolderLink(const std::string& link, const std::string& target) {
+  std::wstring wide_link = AnsiToWide(link);
+  std::wstring wide_target = AnsiToWide(target);
+  while (!wide_link.empty() && wide_link.back() == L'\\') wide_link.pop_back();
+  while (!wide_target.empty() && wide_target.back() == L'\\') wide_target.pop_back();
+  if (MakeJunction(wide_link, wide_target) && IsFolderReparsePoint(wide_link)) return true;
+  return MakeHostSymbolicLink(wide_link, wide_target) && IsFolderReparsePoint(wide_link);
+}
+
+}  // namespace korvac::test
