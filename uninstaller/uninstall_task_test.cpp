@@ -15,11 +15,13 @@
 
 #include "common/text.h"
 #include "common/unique_handle.h"
-#include "installer/test_folder.h"
+#include "tests/support/files.h"
 #include "uninstaller/folder_guard.h"
 
 namespace korvac {
 namespace {
+
+using test::TestFolder;
 
 constexpr char kRunKeyPath[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr char kUninstallKeyPath[] =

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "common/unique_handle.h"
-#include "installer/test_folder.h"
+#include "tests/support/files.h"
 #include "uninstaller/uninstall_task.h"
 
 namespace korvac {
@@ -30,12 +30,7 @@ constexpr char kUninstallKeyPath[] =
 constexpr char kBrowserEmulationKeyPath[] =
     "SOFTWARE\\Microsoft\\Internet Explorer\\MAIN\\FeatureControl\\FEATURE_BROWSER_EMULATION";
 
-std::string BinFolder() {
-  char self[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string folder(self);
-  return folder.substr(0, folder.find_last_of('\\') + 1);
-}
+std::string BinFolder() { return test::BinFolderA(); }
 
 std::string TemporaryFolder() {
   char folder[MAX_PATH] = {};
@@ -43,37 +38,24 @@ std::string TemporaryFolder() {
   return folder;
 }
 
-std::string SpecialFolder(int csidl) {
-  char folder[MAX_PATH] = {};
-  SHGetSpecialFolderPathA(nullptr, folder, csidl, FALSE);
-  return folder;
-}
+using test::ListFolder;
+using test::PathExists;
+using test::RemoveTree;
+using test::SpecialFolder;
+using test::TestFolder;
 
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+bool Exists(const std::string& path) { return PathExists(path); }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return test::ReadWholeFile(path).value_or(std::string());
 }
 
 void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
+  test::WriteWholeFile(path, text);
 }
 
 std::set<std::string> List(const std::string& folder, const std::string& pattern = "*") {
-  std::set<std::string> names;
-  WIN32_FIND_DATAA found{};
-  UniqueFindHandle find(FindFirstFileA((folder + pattern).c_str(), &found));
-  if (!find) return names;
-  do {
-    const std::string name = found.cFileName;
-    if (name != "." && name != "..") names.insert(name);
-  } while (FindNextFileA(find.get(), &found));
-  return names;
+  return ListFolder(folder, pattern);
 }
 
 bool ValueExists(HKEY root, const char* path, const char* name) {
@@ -187,7 +169,7 @@ class UninstallerE2E : public ::testing::Test {
   }
   void TearDown() override {
     EndProcessesIn(root_.path());
-    TestFolder::RemoveTree(programs_menu_);
+    RemoveTree(programs_menu_);
     DeleteFileA((desktop_ + "Korvaria.lnk").c_str());
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKeyPath);
     DeleteValue(HKEY_CURRENT_USER, kRunKeyPath, "Korvac");
