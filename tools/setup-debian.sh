@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build python3 file zip unzip
+  python3-pil                                            # draws the skins' pictures
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix   # the two cross toolchains
   libz-mingw-w64-dev libstb-dev nlohmann-json3-dev googletest
   wine wine64                                            # 64-bit Wine only: 32-bit cannot run here
