@@ -134,13 +134,18 @@ def gradient(w, h, stops, angle_dx=0.0, angle_dy=1.0):
 
 
 class Layer:
-    """A transparent layer drawn SS times larger and reduced to its size, for
-    smooth edges on shapes."""
+    """A layer drawn SS times larger and reduced to its size, for smooth edges
+    on shapes. Transparent, where each shape replaces what it covers; or, with
+    an opaque `ground`, one on which translucent shapes blend."""
 
-    def __init__(self, w, h):
+    def __init__(self, w, h, ground=None):
         self.w, self.h = w, h
-        self.img = Image.new("RGBA", (w * SS, h * SS), (0, 0, 0, 0))
-        self.draw = ImageDraw.Draw(self.img)
+        if ground:
+            self.img = Image.new("RGB", (w * SS, h * SS), ground)
+            self.draw = ImageDraw.Draw(self.img, "RGBA")
+        else:
+            self.img = Image.new("RGBA", (w * SS, h * SS), (0, 0, 0, 0))
+            self.draw = ImageDraw.Draw(self.img)
 
     @staticmethod
     def box(r):
@@ -484,10 +489,6 @@ def uninstaller_background():
     d = ImageDraw.Draw(img)
     d.rectangle([0, U_LEFT_H, W - 1, H - 1], fill=BAR)
     d.line([(0, U_LEFT_H), (W - 1, U_LEFT_H)], fill=LINE)
-    # A faint wash at the top right, where the question stands.
-    wash = Layer(W, H)
-    wash.ellipse((W - 260, -180, W + 120, 120), fill=rgba(mix(SKY, WHITE, 0.5), 40))
-    over(img, wash.result(blur=30))
     d.rectangle([0, 0, W - 1, H - 1], outline=(0xC9, 0xD2, 0xDD))
     return img
 
@@ -503,15 +504,21 @@ def uninstaller_side():
     # halo, under the GIF's spot.
     l, t, r, b = GIF_SPOT
     cx, cy = (l + r) / 2, (t + b) / 2 + 4
-    halo = Layer(w, h)
-    halo.ellipse((cx - 86, cy - 86, cx + 86, cy + 86), fill=(255, 255, 255, 36))
-    halo.ellipse((cx - 72, cy - 72, cx + 72, cy + 72), fill=(255, 255, 255, 40))
-    over(img, halo.result(blur=2))
+    rings = Layer(w, h)
+    for r, a in ((92, 26), (76, 44)):
+        rings.ellipse((cx - r, cy - r, cx + r, cy + r), outline=(255, 255, 255, a), width=1)
+    for ang, r, size, col in ((-0.9, 92, 3.5, TEAL), (2.5, 76, 3, WHITE)):
+        import math
+        px, py = cx + r * math.cos(ang), cy + r * math.sin(ang)
+        rings.ellipse((px - size, py - size, px + size, py + size), fill=rgba(col, 220))
+    over(img, rings.result())
+    glow = Layer(w, h)
+    glow.ellipse((cx - 70, cy - 66, cx + 70, cy + 74), fill=(6, 20, 48, 90))
+    over(img, glow.result(blur=8))
     disc = Layer(w, h)
     disc.ellipse((cx - 62, cy - 62, cx + 62, cy + 62), fill=rgba(MASCOT_BG))
     over(img, disc.result())
     logo(img, 22, 20, on_dark=True)
-    text(img, (cx, 262), "期待与你再次相见", 13, (226, 236, 250, 255), anchor="mm")
     return img
 
 
@@ -545,56 +552,62 @@ def product_mark():
 
 
 def mascot_frames():
-    """The mascot: the client's mark come alive, sad to be uninstalled. It
-    sways, blinks and sheds a tear that falls and fades; one loop of 12
-    frames of 100 ms."""
+    """Tilda, the client's mark come alive and sad to be uninstalled: she
+    sways, blinks, waves goodbye and sheds a tear that falls and fades. One
+    loop of 12 frames of 100 ms, on MASCOT_BG."""
     import math
     frames = []
     n = 12
+    w, h = 100, 56
     for i in range(n):
-        w, h = 100, 56
-        lay = Layer(w, h)
-        lay.draw.rectangle([0, 0, w * SS, h * SS], fill=rgba(MASCOT_BG))
+        lay = Layer(w, h, ground=MASCOT_BG)
         phase = 2 * math.pi * i / n
-        dx = 1.6 * math.sin(phase)
-        bob = 0.8 * math.sin(2 * phase)
-        cx, cy = 50 + dx, 28 + bob
-        # Shadow on the floor, smaller when the body leans.
-        lay.ellipse((37, 49, 63, 54), fill=(12, 42, 87, 40))
-        s = 36
-        l, t = cx - s / 2, cy - s / 2 - 2
-        lay.rounded((l, t, l + s, t + s), 9, fill=rgba(BLUE))
-        lay.rounded((l, t + s * 0.55, l + s, t + s), 9, fill=rgba(mix(BLUE, BLUE_DARK, 0.35)))
-        lay.rounded((l, t, l + s, t + s * 0.6), 9, fill=rgba(BLUE))
-        # Eyes, sad brows and a small frown; the eyes close on one frame.
-        ey = t + 15
+        dx = 1.5 * math.sin(phase)
+        lift = 1.2 * (0.5 + 0.5 * math.cos(2 * phase))
+        s = 43
+        cx, top = 50 + dx, 4 - lift
+        l = cx - s / 2
+        # Her shadow shrinks a little as she lifts.
+        sw = 15 - lift
+        lay.ellipse((50 - sw, 49, 50 + sw, 54), fill=(12, 42, 87, 34))
+        lay.rounded((l, top, l + s, top + s), 11, fill=rgba(BLUE_DARK))
+        lay.rounded((l, top, l + s, top + s - 3), 11, fill=rgba(BLUE))
+        lay.rounded((l + 4, top + 3, l + s - 4, top + 12), 5, fill=(255, 255, 255, 34))
+        # Eyes with highlights; closed on one frame. Sad brows, a small frown,
+        # pink cheeks.
+        ey = top + 18
         for side in (-1, 1):
-            ex = cx + side * 7.5
-            if i == 7:
-                lay.line([(ex - 3, ey), (ex + 3, ey)], fill=(255, 255, 255, 255), width=1.6)
+            ex = cx + side * 8
+            if i == 6:
+                lay.line([(ex - 3.4, ey + 0.5), (ex, ey + 1.8), (ex + 3.4, ey + 0.5)], fill=(255, 255, 255, 255),
+                         width=1.6)
             else:
-                lay.ellipse((ex - 3.2, ey - 3.6, ex + 3.2, ey + 3.6), fill=(255, 255, 255, 255))
-                lay.ellipse((ex - 1.6, ey - 1.2, ex + 1.6, ey + 2.4), fill=rgba(NAVY))
-            lay.line([(ex - side * 4, ey - 7.5), (ex + side * 3, ey - 5.5)], fill=(255, 255, 255, 230),
-                     width=1.4)
-        mouth = [(cx - 5 + k, t + 27 - 2.2 * math.sin(math.pi * k / 10)) for k in range(11)]
+                lay.ellipse((ex - 3.6, ey - 4, ex + 3.6, ey + 4), fill=(255, 255, 255, 255))
+                lay.ellipse((ex - 2.2, ey - 1.8, ex + 2.2, ey + 3.2), fill=rgba(NAVY))
+                lay.ellipse((ex - 1.2, ey - 1.4, ex + 0.4, ey + 0.2), fill=(255, 255, 255, 255))
+            lay.line([(ex - side * 4.5, ey - 9), (ex + side * 3, ey - 6.6)], fill=(255, 255, 255, 255),
+                     width=1.5)
+            lay.ellipse((ex + side * 3 - 3.2, ey + 5.5, ex + side * 3 + 3.2, ey + 8.5),
+                        fill=(255, 140, 170, 110))
+        mouth = [(cx - 4.5 + k * 0.9, top + 31 - 2.4 * math.sin(math.pi * k / 10)) for k in range(11)]
         lay.line(mouth, fill=(255, 255, 255, 255), width=1.6)
-        # Little arms, the right one waving goodbye.
-        lay.line([(l + 1, t + 22), (l - 5, t + 27)], fill=rgba(BLUE_DARK), width=3)
-        wave = math.sin(phase * 2) * 5
-        lay.line([(l + s - 1, t + 20), (l + s + 6, t + 12 + wave)], fill=rgba(BLUE_DARK), width=3)
-        # The tear: wells up, falls and fades.
+        # A paw waving goodbye at her right side.
+        wave = math.sin(phase * 2)
+        px, py = l + s + 3 + wave * 1.5, top + 20 - 6 * (0.5 + 0.5 * wave)
+        lay.line([(l + s - 3, top + 26), (px, py)], fill=rgba(BLUE_DARK), width=4)
+        lay.ellipse((px - 3.6, py - 3.6, px + 3.6, py + 3.6), fill=rgba(BLUE))
+        # The tear: wells up under her left eye, rolls down her cheek, fades.
         u = i / (n - 1)
-        tx = cx - 7.5 - 2.5
-        if u < 0.85:
-            ty = ey + 5 + 16 * u * u
-            r = 1.4 + 1.2 * min(u * 3, 1)
-            alpha = int(255 * (1 - max(0.0, u - 0.6) / 0.25))
-            col = (120, 200, 255, alpha)
+        if u < 0.92:
+            tx = cx - 8 - 3.2
+            ty = ey + 6 + 20 * u * u
+            r = 1.5 + 1.1 * min(u * 3, 1)
+            alpha = int(255 * (1 - max(0.0, u - 0.62) / 0.3))
+            col = (150, 215, 255, alpha)
             lay.ellipse((tx - r, ty - r, tx + r, ty + r), fill=col)
-            lay.polygon([(tx - r * 0.8, ty - r * 0.4), (tx + r * 0.8, ty - r * 0.4), (tx, ty - r * 2.2)],
+            lay.polygon([(tx - r * 0.85, ty - r * 0.45), (tx + r * 0.85, ty - r * 0.45), (tx, ty - r * 2.3)],
                         fill=col)
-        frames.append(lay.result().convert("RGB"))
+        frames.append(lay.result())
     return frames
 
 

@@ -65,8 +65,10 @@ class Window:
         width = f.getlength(s)
         x = {"left": l, "center": (l + r - width) / 2, "right": r - width}[align]
         y = (t + b) / 2
-        d.text((x, y), s, font=f, fill=art.rgba(colour), anchor="lm",
-               stroke_width=1 if bold else 0, stroke_fill=art.rgba(colour) if bold else None)
+        # Synthesised bold, as the system does it for a face without a bold
+        # cut: the glyphs drawn again one pixel to the right.
+        for dx in ((0, 1) if bold else (0,)):
+            d.text((x + dx, y), s, font=f, fill=art.rgba(colour), anchor="lm")
         if underline:
             d.line([(x, y + size / 2 + 1), (x + width, y + size / 2 + 1)], fill=art.rgba(colour))
         return x + width
