@@ -322,9 +322,12 @@ void CSkinHostUI::PaintPass() {
   ::GetClientRect(window_, &client);
   const int width = client.right - client.left;
   const int height = client.bottom - client.top;
+  // The offscreen and background bitmaps are 32-bit DIB sections: the
+  // blending helpers work on them directly.
   if (!offscreen_dc_) {
     offscreen_dc_.reset(::CreateCompatibleDC(paint_dc_));
-    offscreen_bitmap_.reset(::CreateCompatibleBitmap(paint_dc_, std::max(width, 1), std::max(height, 1)));
+    uint32_t* bits = nullptr;
+    offscreen_bitmap_ = CreatePremultipliedBitmap(std::max(width, 1), std::max(height, 1), &bits);
   }
 
   PAINTSTRUCT ps;
@@ -341,7 +344,8 @@ void CSkinHostUI::PaintPass() {
         if (background_transparent_) {
           if (!background_dc_) {
             background_dc_.reset(::CreateCompatibleDC(paint_dc_));
-            background_bitmap_.reset(::CreateCompatibleBitmap(paint_dc_, std::max(width, 1), std::max(height, 1)));
+            uint32_t* bits = nullptr;
+            background_bitmap_ = CreatePremultipliedBitmap(std::max(width, 1), std::max(height, 1), &bits);
             ScopedSelect snapshot(background_dc_.get(), background_bitmap_.get());
             ::BitBlt(background_dc_.get(), area.left, area.top, area_w, area_h, ps.hdc, area.left, area.top, SRCCOPY);
           }
