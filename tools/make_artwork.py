@@ -47,7 +47,9 @@ expects the controls that it frames):
     120  364 x 38   check boxes and the text-box frame. Check box cells of
                     27 x 19: unticked normal '0,0,27,19', unticked hot
                     '27,0,54,19', ticked normal '0,19,27,38', ticked hot
-                    '27,19,54,38'. Frame: source='60,0,364,34'
+                    '27,19,54,38'; a check box wider than its cell (one
+                    with its own text) takes the cell with dest='0,0,27,19'
+                    and textpadding='30,0,0,0'. Frame: source='60,0,364,34'
                     corner='4,4,4,4'.
     121  285 x 351  left illustration; the GIF's spot (101,123)-(201,179)
                     lies on a flat disc of MASCOT_BG, the GIF's own
@@ -437,7 +439,7 @@ def folder_panel():
     card = (2, 1, w - 2, h - 3)
     over(img, shadow(w, h, card, 6, 2.5, 90, (0, 1)))
     lay = Layer(w, h)
-    lay.rounded(card, 6, fill=(255, 255, 255, 246))
+    lay.rounded(card, 6, fill=rgba(WHITE))
     l, t, r, b = PANEL_FIELD
     lay.rounded((l, t, r, b), 4, fill=rgba((0xC3, 0xCD, 0xD9)))
     lay.rounded((l + 1, t + 1, r - 1, b - 1), 3, fill=rgba(WHITE))
@@ -530,7 +532,7 @@ def check_and_frame():
         lay = Layer(r - l, b - t)
         box = (1, 2, 16, 17)
         if ticked:
-            lay.rounded(box, 3, fill=rgba(mix(BLUE, SKY, 0.5) if hot else BLUE))
+            lay.rounded(box, 3, fill=rgba(SKY if hot else BLUE))
             lay.line([(4.6, 9.6), (7.6, 12.6), (12.6, 6.4)], fill=(255, 255, 255, 255), width=2)
         else:
             lay.rounded(box, 3, fill=rgba(SKY if hot else (0xA9, 0xB5, 0xC4)))
