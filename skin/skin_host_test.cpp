@@ -448,3 +448,67 @@ TEST(SkinHost, ChineseTextShowsRealGlyphs) {
 
 }  // namespace
 }  // namespace SkinUI
+
+namespace SkinUI {
+namespace {
+
+// The system's own input: the pointer moved and the button pressed through
+// SendInput, which Wine passes to the X server like a user's hand.
+TEST(SkinHost, RealMouseInputIsCapturedByThePressedControl) {
+  TestWindow window("<Window size=\"300,80\"><HorizontalLayout>"
+                    "<Probe name=\"p\" width=\"100\"/><Probe name=\"rest\"/></HorizontalLayout></Window>");
+  // Out of the way of windows that other tests show at the same time.
+  ::SetWindowPos(window.GetHWND(), HWND_TOPMOST, 1500, 900, 0, 0, SWP_NOSIZE);
+  window.Show();
+  ::SetForegroundWindow(window.GetHWND());
+  window.Pump(200);
+  auto send = [&window](DWORD flags, int x, int y) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = (1500 + x) * 65535 / (::GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = (900 + y) * 65535 / (::GetSystemMetrics(SM_CYSCREEN) - 1);
+    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    ::SendInput(1, &input, sizeof(input));
+    window.Pump(150);
+  };
+  ProbeUI* probe = window.Probe("p");
+  send(0, 50, 40);
+  send(MOUSEEVENTF_LEFTDOWN, 50, 40);
+  send(0, 250, 40);
+  send(MOUSEEVENTF_LEFTUP, 250, 40);
+  ASSERT_EQ(probe->Count(kEventButtonDown), 1);
+  ASSERT_EQ(probe->Count(kEventButtonUp), 1);
+  for (const ProbeUI::Seen& s : probe->seen) {
+    if (s.type == kEventButtonUp) {
+      EXPECT_GT(s.mouse.x, 200) << "released over the other control";
+    }
+  }
+  EXPECT_EQ(window.Probe("rest")->Count(kEventButtonUp), 0);
+  EXPECT_FALSE(window.host.IsCaptured());
+}
+
+TEST(SkinHost, RemovedControlsAreDestroyedByTheDelayedCleanup) {
+  TestWindow window("<Window size=\"100,100\"><VerticalLayout><Probe name=\"gone\"/><Probe name=\"kept\"/>"
+                    "</VerticalLayout></Window>");
+  window.Show();
+  ProbeUI* gone = window.Probe("gone");
+  bool destroyed = false;
+  gone->OnDestroy += [&destroyed](void*) {
+    destroyed = true;
+    return true;
+  };
+  gone->SetTimer(3, 10);
+  auto* root = static_cast<IContainerUI*>(window.host.GetRoot()->GetInterface("IContainer"));
+  ASSERT_TRUE(root->Remove(gone));
+  EXPECT_FALSE(destroyed) << "not while the message that removed it may still use it";
+  window.Pump(300, [&destroyed] { return destroyed; });
+  EXPECT_TRUE(destroyed);
+  EXPECT_EQ(window.host.FindControl("gone"), nullptr);
+  EXPECT_EQ(window.host.FindControl("kept"), root->GetItemAt(0));
+  const int timers = window.Notes("timer");
+  window.Pump(100);
+  EXPECT_EQ(window.Notes("timer"), timers) << "its timer went with it";
+}
+
+}  // namespace
+}  // namespace SkinUI
