@@ -2,9 +2,14 @@
 
 #include <cstring>
 
+#include "skin/button.h"
 #include "skin/container.h"
 #include "skin/control.h"
 #include "skin/horizontal_layout.h"
+#include "skin/label.h"
+#include "skin/option.h"
+#include "skin/progress.h"
+#include "skin/rich_edit.h"
 #include "skin/vertical_layout.h"
 
 namespace SkinUI {
@@ -26,6 +31,12 @@ constexpr TagClass kTags[] = {
     {"Container", Make<CContainerUI>},
     {"VerticalLayout", Make<CVerticalLayoutUI>},
     {"HorizontalLayout", Make<CHorizontalLayoutUI>},
+    {"Label", Make<CLabelUI>},
+    {"Button", Make<CButtonUI>},
+    {"Option", Make<COptionUI>},
+    {"CheckBox", Make<CCheckBoxUI>},
+    {"Progress", Make<CProgressUI>},
+    {"RichEdit", Make<CRichEditUI>},
 };
 
 }  // namespace
