@@ -4,6 +4,8 @@
 #include <gdiplus.h>
 
 #include <cstring>
+#include <cwchar>
+#include <vector>
 #include <optional>
 
 #include "common/text.h"
@@ -26,16 +28,26 @@ Gdiplus::StringAlignment Alignment(int value) {
 
 // A GDI+ font for a GDI font. GDI+ looks a font up by its family name, and
 // a name the system only knows as a substitute (the skins ask for faces a
-// machine may lack) is not found; the face the system actually chose for
-// the GDI font is.
+// machine may lack) is not found; then the family of the font the system
+// actually chose for the GDI font is taken.
 class GdiplusFont {
  public:
   GdiplusFont(HDC dc, HFONT font) {
     LOGFONTW log{};
     ::GetObjectW(font ? font : ::GetStockObject(DEFAULT_GUI_FONT), sizeof(log), &log);
+    font_.emplace(dc, &log);
+    if (font_->GetLastStatus() == Gdiplus::Ok) return;
+    // The family of the font the system realised for it.
     ScopedSelect select(dc, font ? font : ::GetStockObject(DEFAULT_GUI_FONT));
-    wchar_t face[LF_FACESIZE] = {};
-    if (::GetTextFaceW(dc, LF_FACESIZE, face) > 0) std::memcpy(log.lfFaceName, face, sizeof(face));
+    UINT size = ::GetOutlineTextMetricsW(dc, 0, nullptr);
+    if (size == 0) return;
+    std::vector<char> buffer(size);
+    auto* metrics = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer.data());
+    if (::GetOutlineTextMetricsW(dc, size, metrics) == 0) return;
+    const auto* family = reinterpret_cast<const wchar_t*>(buffer.data() + reinterpret_cast<uintptr_t>(metrics->otmpFamilyName));
+    std::wcsncpy(log.lfFaceName, family, LF_FACESIZE - 1);
+    log.lfFaceName[LF_FACESIZE - 1] = L'\0';
+    font_.reset();
     font_.emplace(dc, &log);
   }
   const Gdiplus::Font* get() const { return font_->GetLastStatus() == Gdiplus::Ok ? &*font_ : nullptr; }
