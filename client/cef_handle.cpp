@@ -9,6 +9,8 @@
 #include "client/error_page.h"
 #include "client/external_link.h"
 #include "client/popup_placement.h"
+#include "common/text.h"
+#include "include/base/cef_logging.h"
 #include "include/cef_task.h"
 #include "include/cef_app.h"
 
@@ -61,14 +63,22 @@ bool cefHandle::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>
                               CefBrowserSettings& settings, bool* no_javascript_access) {
   if (!OpensNewWindow(target_disposition)) return false;
 
-  const std::optional<std::wstring> external = korvac::ExternalBrowserUrl(target_url.ToWString());
-  if (external) {
+  const std::string url = target_url.ToString();
+  if (const std::optional<std::string> marked = korvac::MarkedForDefaultBrowser(url)) {
+    // Any frame of any page can ask for this, without a click: the shell
+    // gets only a web address, never a program, a file or a URL handler.
     // The popup is cancelled whether or not the shell found a browser.
-    ShellExecuteW(nullptr, L"open", external->c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
+    if (const std::optional<std::string> web = korvac::WebAddressForShell(*marked)) {
+      ShellExecuteW(nullptr, L"open", korvac::Utf8ToWide(*web).c_str(), nullptr, nullptr,
+                    SW_SHOWMAXIMIZED);
+    } else {
+      LOG(WARNING) << "A popup for the default web browser was dropped: \""
+                   << korvac::AddressForLog(*marked) << "\" is not a web address";
+    }
     return true;
   }
 
-  const std::optional<korvac::PopupSize> size = korvac::PopupSizeFromUrl(target_url.ToString());
+  const std::optional<korvac::PopupSize> size = korvac::PopupSizeFromUrl(url);
   if (!size) return false;
   windowInfo.width = size->width;
   windowInfo.height = size->height;

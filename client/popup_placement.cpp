@@ -2,24 +2,29 @@
 
 #include <cstdint>
 #include <limits>
-#include <regex>
-#include <string>
 
 namespace korvac {
 namespace {
 
-// The first match of the pattern, anywhere in the URL; std::nullopt when the
-// pattern matches but its digits do not make a usable number.
-std::optional<int> SizeField(const std::string& url, const std::regex& pattern) {
-  std::smatch match;
-  if (!std::regex_search(url, match, pattern)) return 0;
-  const std::string digits = match[1].str();
-  if (digits.empty()) return std::nullopt;
+// Digits of the largest int; a longer number is no window size.
+constexpr size_t kMaxSizeDigits = 10;
+
+// The number after the first "<name>" anywhere in the URL: 0 when the URL
+// holds no such field, std::nullopt when its digits are missing, more than
+// kMaxSizeDigits or beyond the largest int. A search and one forward scan
+// that stops at the cap: no backtracking, no recursion, so an address of any
+// length from a page costs time in proportion to its length and no stack.
+std::optional<int> SizeField(std::string_view url, std::string_view name) {
+  const size_t field = url.find(name);
+  if (field == std::string_view::npos) return 0;
+  const std::string_view rest = url.substr(field + name.size());
+  size_t digits = 0;
   int64_t value = 0;
-  for (const char digit : digits) {
-    value = value * 10 + (digit - '0');
-    if (value > std::numeric_limits<int32_t>::max()) return std::nullopt;
+  for (; digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9'; ++digits) {
+    if (digits == kMaxSizeDigits) return std::nullopt;
+    value = value * 10 + (rest[digits] - '0');
   }
+  if (digits == 0 || value > std::numeric_limits<int32_t>::max()) return std::nullopt;
   return static_cast<int>(value);
 }
 
@@ -32,11 +37,8 @@ int ClampToInt(int64_t value) {
 }  // namespace
 
 std::optional<PopupSize> PopupSizeFromUrl(std::string_view utf8_url) {
-  static const std::regex kWidth("width=([0-9]*)", std::regex::ECMAScript);
-  static const std::regex kHeight("height=([0-9]*)", std::regex::ECMAScript);
-  const std::string url(utf8_url);
-  const std::optional<int> width = SizeField(url, kWidth);
-  const std::optional<int> height = SizeField(url, kHeight);
+  const std::optional<int> width = SizeField(utf8_url, "width=");
+  const std::optional<int> height = SizeField(utf8_url, "height=");
   if (!width || !height || *width < 1 || *height < 1) return std::nullopt;
   return PopupSize{*width, *height};
 }

@@ -26,9 +26,9 @@ struct PopupPlacement {
 
 // The front end asks for a popup's size by putting "width=N" and "height=N"
 // anywhere in its URL (unanchored: "maxwidth=300" counts as 300). Both must be
-// whole numbers of at least 1 that fit an int; anything else (a missing size,
-// zero, no digits, an overlong number) gives no size, and the runtime's own
-// placement stays in force.
+// whole numbers of at least 1 that fit an int, written in at most ten
+// digits; anything else (a missing size, zero, no digits, an overlong
+// number) gives no size, and the runtime's own placement stays in force.
 std::optional<PopupSize> PopupSizeFromUrl(std::string_view utf8_url);
 
 // Centres a popup of the given size over the opener's outer rectangle. A
