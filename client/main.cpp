@@ -6,6 +6,7 @@
 
 #include "client/cef_browser_app.h"
 #include "client/single_instance.h"
+#include "client/start_failure.h"
 #include "client/start_up_paths.h"
 #include "client/updater.h"
 #include "include/cef_app.h"
@@ -64,9 +65,19 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   settings.single_process = 0;
   settings.multi_threaded_message_loop = 0;
 
-  // Without a runtime there is no window whose closing would end the loop;
-  // leave rather than wait forever.
-  if (!CefInitialize(main_args, settings, app, nullptr)) return 0;
+  // The runtime's log lies in its cache folder; a runtime that fails before
+  // it makes that folder still has somewhere to say why.
+  CreateDirectoryW(paths.cache_folder.c_str(), nullptr);
+  if (!CefInitialize(main_args, settings, app, nullptr)) {
+    // No window will come whose closing would end the loop: say why and
+    // leave. The runtime goes first, so the message box runs none of its
+    // tasks (such as the main window's creation).
+    const korvac::StartFailure reason = korvac::RuntimeStartFailure();
+    korvac::LogStartFailure(reason);
+    CefShutdown();
+    korvac::ShowStartFailure(reason, paths.log_file);
+    return 1;
+  }
   CefRunMessageLoop();
   CefShutdown();
   return 0;

@@ -95,7 +95,12 @@ std::wstring EngineProcess::EnginePath(const std::wstring& windows_path) {
 
 std::wstring EngineProcess::FindEngine() {
   wchar_t configured[MAX_PATH * 2] = {};
-  if (GetEnvironmentVariableW(L"KORVAC_ENGINE", configured, MAX_PATH * 2) > 0) return configured;
+  if (GetEnvironmentVariableW(L"KORVAC_ENGINE", configured, MAX_PATH * 2) > 0) {
+    // The engine asked for, or none: another would not be what was asked.
+    if (FileExists(configured)) return configured;
+    LOG(ERROR) << "KORVAC_ENGINE names no file: " << WideToUtf8(configured);
+    return {};
+  }
   if (UnderWine()) {
     for (const wchar_t* candidate : {L"Z:\\usr\\lib\\chromium\\chromium", L"Z:\\usr\\bin\\chromium",
                                      L"Z:\\usr\\bin\\google-chrome"}) {

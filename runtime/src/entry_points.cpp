@@ -147,6 +147,11 @@ void CefEnableHighDPISupport() {
   if (set_aware) set_aware();
 }
 
+extern "C" __declspec(dllexport) int korvac_start_failure() {
+  Runtime* runtime = Runtime::Get();
+  return runtime ? runtime->start_failure() : KORVAC_START_OK;
+}
+
 // Diagnostics outside the embedding API, found by name (GetProcAddress) by
 // the runtime benchmark: the new pictures painted into a browser window so
 // far and the performance-counter time of the last one. Returns 0 for a

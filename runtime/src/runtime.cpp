@@ -84,6 +84,7 @@ bool Runtime::Start(const CefSettings& settings, CefRefPtr<CefApp> app) {
   }
 
   engine_alive_ = StartEngine(settings);
+  if (!engine_alive_ && start_failure_ == KORVAC_START_OK) start_failure_ = KORVAC_START_ENGINE_FAILED;
   CefRefPtr<CefBrowserProcessHandler> handler = browser_handler_;
   ui_->Post([handler] {
     if (handler) handler->OnContextInitialized();
@@ -103,6 +104,7 @@ bool Runtime::StartEngine(const CefSettings& settings) {
   std::wstring engine = EngineProcess::FindEngine();
   if (engine.empty()) {
     LOG(ERROR) << "No browser engine was found";
+    start_failure_ = KORVAC_START_NO_ENGINE;
     return false;
   }
   std::wstring profile = StringOf(settings.cache_path);

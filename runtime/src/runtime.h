@@ -12,6 +12,7 @@
 #include "devtools_client.h"
 #include "engine_process.h"
 #include "include/cef_app.h"
+#include "include/korvac_start_failure.h"
 #include "task_queue.h"
 #include "ui_thread.h"
 
@@ -36,6 +37,8 @@ class Runtime {
   Bridge& bridge() { return *bridge_; }
   DownloadManager& downloads() { return *downloads_; }
   bool engine_alive() const { return engine_alive_; }
+  // Why Start failed: a korvac_start_failure_t.
+  int start_failure() const { return start_failure_; }
   CefRefPtr<CefApp> app() { return app_; }
   CefRefPtr<CefRenderProcessHandler> render_handler() { return render_handler_; }
   const std::wstring& download_folder() const { return download_folder_; }
@@ -72,6 +75,7 @@ class Runtime {
   DevToolsClient devtools_;
   EngineProcess engine_;
   std::atomic<bool> engine_alive_{false};
+  int start_failure_ = KORVAC_START_OK;
   CefRefPtr<CefApp> app_;
   CefRefPtr<CefBrowserProcessHandler> browser_handler_;
   CefRefPtr<CefRenderProcessHandler> render_handler_;
