@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "fuzz/regression_inputs.h"
+
 namespace korvac {
 namespace {
 
@@ -27,6 +31,9 @@ TEST(PopupPlacementTest, SizeFromUrl) {
       {"http://h/p?width=2147483647&height=1", 2147483647, 1},  // largest int
       {"http://h/p?width=2147483648&height=600", 0, 0},         // one past: malformed
       {"http://h/p?width=99999999999999999999999&height=600", 0, 0},
+      {"http://h/p?width=0000000800&height=600", 800, 600},  // ten digits
+      {"http://h/p?width=00000000800&height=600", 0, 0},     // eleven: past the cap
+      {"http://h/p?width=800&height=", 0, 0},                // digits missing at the end
       {"http://h/p?WIDTH=800&HEIGHT=600", 0, 0},  // case-sensitive
       {"", 0, 0},
   };
@@ -39,6 +46,25 @@ TEST(PopupPlacementTest, SizeFromUrl) {
       EXPECT_EQ(size->width, c.width) << c.url;
       EXPECT_EQ(size->height, c.height) << c.url;
     }
+  }
+}
+
+TEST(PopupPlacementTest, NumbersOfAnyLengthGiveNoSizeAndTakeDownNothing) {
+  // A parser that recursed once per digit overflowed the stack on these.
+  const std::string digits(100000, '9');
+  EXPECT_FALSE(PopupSizeFromUrl("http://h/p?width=" + digits + "&height=600"));
+  EXPECT_FALSE(PopupSizeFromUrl("http://h/p?width=800&height=" + digits));
+  EXPECT_FALSE(PopupSizeFromUrl("http://h/p?width=" + std::string(100000, '0') + "800&height=6"));
+  std::string fields;
+  for (int i = 0; i < 20000; ++i) fields += "width=";
+  EXPECT_FALSE(PopupSizeFromUrl(fields));
+}
+
+TEST(PopupPlacementTest, FuzzRegressionsGiveNoSize) {
+  const std::vector<std::string> inputs = korvac_fuzz::RegressionInputs("popup_size");
+  ASSERT_FALSE(inputs.empty()) << "the regression inputs were not found";
+  for (const std::string& input : inputs) {
+    EXPECT_FALSE(PopupSizeFromUrl(input).has_value()) << input.substr(0, 80);
   }
 }
 

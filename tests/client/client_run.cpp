@@ -137,15 +137,34 @@ std::optional<DWORD> ClientRun::CloseAndWait(std::chrono::milliseconds timeout) 
   return code;
 }
 
-DefaultBrowserRecorder::DefaultBrowserRecorder(const std::wstring& log_file) : log_file_(log_file) {
+DefaultBrowserRecorder::DefaultBrowserRecorder(const std::wstring& log_file,
+                                               const std::vector<std::wstring>& schemes)
+    : log_file_(log_file) {
   DeleteFileW(log_file_.c_str());
   SetEnvironmentVariableW(L"KORVAC_RECORDER_LOG", log_file_.c_str());
   const std::wstring command = L"\"" + BinFolder() + L"korvac_test_recorder.exe\" \"%1\"";
-  for (const wchar_t* key : {L"Software\\Classes\\http\\shell\\open\\command",
-                             L"Software\\Classes\\https\\shell\\open\\command"}) {
+  for (const std::wstring& scheme : schemes) {
+    const std::wstring scheme_key = L"Software\\Classes\\" + scheme;
+    korvac::UniqueRegKey existing;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, scheme_key.c_str(), 0, KEY_READ, existing.put()) !=
+        ERROR_SUCCESS) {
+      korvac::UniqueRegKey created;
+      if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, scheme_key.c_str(), 0, nullptr, 0, KEY_WRITE,
+                          nullptr, created.put(), nullptr) != ERROR_SUCCESS) {
+        continue;
+      }
+      const std::wstring description = L"URL:" + scheme;
+      RegSetValueExW(created.get(), nullptr, 0, REG_SZ,
+                     reinterpret_cast<const BYTE*>(description.c_str()),
+                     static_cast<DWORD>((description.size() + 1) * sizeof(wchar_t)));
+      RegSetValueExW(created.get(), L"URL Protocol", 0, REG_SZ,
+                     reinterpret_cast<const BYTE*>(L""), sizeof(wchar_t));
+      created_.push_back(scheme_key);
+    }
+    const std::wstring key = scheme_key + L"\\shell\\open\\command";
     korvac::UniqueRegKey handle;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
-                        handle.put(), nullptr) != ERROR_SUCCESS) {
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                        nullptr, handle.put(), nullptr) != ERROR_SUCCESS) {
       continue;
     }
     wchar_t old[2048] = {};
@@ -177,6 +196,7 @@ DefaultBrowserRecorder::~DefaultBrowserRecorder() {
       RegDeleteValueW(handle.get(), nullptr);
     }
   }
+  for (const std::wstring& key : created_) RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
   SetEnvironmentVariableW(L"KORVAC_RECORDER_LOG", nullptr);
 }
 

@@ -62,12 +62,15 @@ class ClientRun {
 };
 
 // Makes the test recorder the prefix's program for "open" on http and https
-// addresses, as a default web browser is registered, and restores the old
-// commands when it goes. The recorder appends each command line it gets to
-// the log file named by KORVAC_RECORDER_LOG.
+// addresses, as a default web browser is registered (or on the schemes
+// given, each registered as a URL protocol, as a handler such as
+// "search-ms" is), and restores the old commands when it goes. The recorder
+// appends each command line it gets to the log file named by
+// KORVAC_RECORDER_LOG.
 class DefaultBrowserRecorder {
  public:
-  explicit DefaultBrowserRecorder(const std::wstring& log_file);
+  explicit DefaultBrowserRecorder(const std::wstring& log_file,
+                                  const std::vector<std::wstring>& schemes = {L"http", L"https"});
   ~DefaultBrowserRecorder();
   // The command lines recorded so far, one per start.
   std::vector<std::string> Recorded() const;
@@ -76,6 +79,7 @@ class DefaultBrowserRecorder {
  private:
   std::wstring log_file_;
   std::vector<std::pair<std::wstring, std::optional<std::wstring>>> saved_;
+  std::vector<std::wstring> created_;  // scheme keys that did not exist before
 };
 
 using korvac::test::BinFolder;

@@ -114,31 +114,105 @@ TEST_F(ClientStartUpTest, UpdaterStandInStartsTheClientAgainOnceTheFirstHasEnded
   EXPECT_EQ(run.CloseAndWait(30s), std::optional<DWORD>(0));
 }
 
-TEST_F(ClientStartUpTest, CacheAndLogLieUnderTheClientFolderWhateverTheCurrentFolder) {
-  // A normal run: the engine's profile is the cache folder beside the client.
-  {
-    ClientRun run(L"cache-folder");
+TEST_F(ClientStartUpTest, CacheLiesUnderTheClientFolderWhateverTheCurrentFolder) {
+  // The engine's profile is the cache folder beside the client.
+  ClientRun run(L"cache-folder");
+  const std::wstring elsewhere = run.folder() + L"elsewhere\\";
+  CreateDirectoryW(elsewhere.c_str(), nullptr);
+  ASSERT_TRUE(run.Start(L"ignore-update " + HostRule(server_.port()), elsewhere));
+  ASSERT_TRUE(server_.WaitForReportStartingWith("main|", 60s)) << "the start page did not load";
+  EXPECT_EQ(run.CloseAndWait(30s), std::optional<DWORD>(0));
+  EXPECT_TRUE(FolderExists(run.folder() + L"browserCache\\Default")) << "no engine profile";
+  EXPECT_FALSE(FolderExists(elsewhere + L"browserCache"));
+}
+
+// The texts of a dialog's static controls, one per line.
+std::wstring StaticTextsOf(HWND dialog) {
+  std::wstring texts;
+  EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM param) -> BOOL {
+        wchar_t name[32] = {};
+        GetClassNameW(child, name, 32);
+        if (_wcsicmp(name, L"Static") == 0) {
+          wchar_t text[1024] = {};
+          GetWindowTextW(child, text, 1024);
+          if (*text) *reinterpret_cast<std::wstring*>(param) += std::wstring(text) + L"\n";
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
+HWND ButtonOf(HWND dialog) {
+  HWND found = nullptr;
+  EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM param) -> BOOL {
+        wchar_t name[32] = {};
+        GetClassNameW(child, name, 32);
+        if (_wcsicmp(name, L"Button") != 0) return TRUE;
+        *reinterpret_cast<HWND*>(param) = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+TEST_F(ClientStartUpTest, WithoutABrowserEngineTheClientSaysWhyLogsItAndLeaves) {
+  struct Case {
+    const wchar_t* folder;
+    const wchar_t* engine;  // KORVAC_ENGINE; a relative name lies in the client's folder
+    const wchar_t* reason;  // what the message box says
+    const char* logged;     // what the log says
+  } cases[] = {
+      {L"engine-missing", L"no-engine.exe", L"找不到浏览器内核", "No browser engine was found"},
+      {L"engine-fails", L"Z:\\bin\\false", L"浏览器内核未能启动", "The browser engine"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.folder);
+    ClientRun run(c.folder);
+    // Started from elsewhere: the log still lies beside the client.
     const std::wstring elsewhere = run.folder() + L"elsewhere\\";
     CreateDirectoryW(elsewhere.c_str(), nullptr);
-    ASSERT_TRUE(run.Start(L"ignore-update " + HostRule(server_.port()), elsewhere));
-    ASSERT_TRUE(server_.WaitForReportStartingWith("main|", 60s)) << "the start page did not load";
-    EXPECT_EQ(run.CloseAndWait(30s), std::optional<DWORD>(0));
-    EXPECT_TRUE(FolderExists(run.folder() + L"browserCache\\Default")) << "no engine profile";
-    EXPECT_FALSE(FolderExists(elsewhere + L"browserCache"));
-  }
-  // The runtime writes its log only when it has something to say; an engine
-  // that cannot be found gives it that. The client then leaves with 0.
-  {
-    ClientRun run(L"log-file");
-    const std::wstring elsewhere = run.folder() + L"elsewhere\\";
-    CreateDirectoryW(elsewhere.c_str(), nullptr);
-    SetEnvironmentVariableW(L"KORVAC_ENGINE", (run.folder() + L"no-engine.exe").c_str());
+    const std::wstring engine =
+        wcschr(c.engine, L':') ? std::wstring(c.engine) : run.folder() + c.engine;
+    SetEnvironmentVariableW(L"KORVAC_ENGINE", engine.c_str());
     const bool started = run.Start(L"ignore-update", elsewhere);
     SetEnvironmentVariableW(L"KORVAC_ENGINE", nullptr);
     ASSERT_TRUE(started);
-    EXPECT_TRUE(ExitsWithoutWindow(run));
-    EXPECT_NE(ReadFileText(run.folder() + L"browserCache\\Korvac_log.txt").find("engine"),
-              std::string::npos);
+
+    // The user is told, in a message box of the client's own.
+    HWND box = nullptr;
+    for (int i = 0; i < 600 && !box && run.Running(); ++i) {
+      const std::vector<HWND> boxes = VisibleWindowsOf(run.process_id(), L"#32770");
+      if (!boxes.empty()) box = boxes[0];
+      else std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_NE(box, nullptr) << "no message box; the client "
+                            << (run.Running() ? "still runs" : "has ended");
+    EXPECT_TRUE(run.Windows().empty());
+    wchar_t title[128] = {};
+    GetWindowTextW(box, title, 128);
+    EXPECT_STREQ(title, L"Korvaria");
+    const std::wstring text = StaticTextsOf(box);
+    const std::wstring log_file = run.folder() + L"browserCache\\Korvac_log.txt";
+    EXPECT_NE(text.find(L"Korvaria 无法启动"), std::wstring::npos) << korvac::WideToUtf8(text);
+    EXPECT_NE(text.find(c.reason), std::wstring::npos) << korvac::WideToUtf8(text);
+    EXPECT_NE(text.find(log_file), std::wstring::npos) << korvac::WideToUtf8(text);
+
+    // Its button, clicked as the user does, ends the client.
+    const HWND ok = ButtonOf(box);
+    ASSERT_NE(ok, nullptr);
+    RECT rect{};
+    GetClientRect(ok, &rect);
+    ClickAt(ok, rect.right / 2, rect.bottom / 2);
+    EXPECT_EQ(run.WaitForExit(30s), std::optional<DWORD>(1));
+
+    const std::string log = ReadFileText(log_file);
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_NE(log.find("Korvac cannot start"), std::string::npos) << log;
     EXPECT_FALSE(FolderExists(elsewhere + L"browserCache"));
   }
 }
