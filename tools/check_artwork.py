@@ -22,6 +22,10 @@ BUTTON_111 = [(0, 40 * i, 148, 40 * (i + 1)) for i in range(4)]   # 148 x 40 but
 BUTTON_103 = [(0, 39 * i, 119, 39 * (i + 1)) for i in range(4)]   # 119 x 39 buttons
 CHECK_120 = [(0, 0, 27, 19), (27, 0, 54, 19), (0, 19, 27, 38), (27, 19, 54, 38)]  # 27 x 19 box
 FRAME_120 = (60, 0, 364, 34)
+# The sprites: a skin must cut one of these parts, or it draws half of one
+# state and half of the next, or all of them squeezed into one control.
+SPRITES = {("installer", 111): BUTTON_111, ("uninstaller", 103): BUTTON_103,
+           ("uninstaller", 120): CHECK_120 + [FRAME_120]}
 EXPECTED = {
     "installer": {
         110: ("PNG", (541, 402), []),          # root background, the whole window
@@ -190,10 +194,15 @@ def check_skins(source, pictures):
                     img = pictures[(program, int(items["res"]))]
                     if name == "NormalGifFile":
                         check(img.format == "GIF", where + ": not a GIF")
+                    part = None
                     if "source" in items:
-                        l, t, r, b = (int(v) for v in re.split(r"\D", items["source"])[:4])
+                        part = tuple(int(v) for v in re.split(r"\D", items["source"])[:4])
+                        l, t, r, b = part
                         check(0 <= l < r <= img.width and 0 <= t < b <= img.height,
                               where + ": source outside %s" % (img.size,))
+                    cells = SPRITES.get((program, int(items["res"])))
+                    if cells:
+                        check(part in cells, where + ": cuts none of the sprite's parts %s" % cells)
 
 
 def main(work, source):
