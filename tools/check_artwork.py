@@ -185,7 +185,9 @@ def check_skins(source, pictures):
             for element in root.iter():
                 for name, value in element.attrib.items():
                     items = image_items(value)
-                    if "res" not in items:
+                    # The window's shadow picture is only stored, never drawn,
+                    # and the uninstaller holds none.
+                    if "res" not in items or "shadow" in name.lower():
                         continue
                     where = "%s: <%s %s=\"%s\">" % (os.path.relpath(path, source), element.tag, name, value)
                     if not check(items["res"].isdigit() and (program, int(items["res"])) in pictures,
