@@ -291,9 +291,15 @@ def app_window_illustration(img):
     lay.rounded((ox, oy, ox + ww, oy + wh), 8, fill=(250, 252, 255, 255))
     lay.rounded((ox, oy, ox + ww, oy + 26), 8, fill=(233, 240, 250, 255))
     lay.draw.rectangle(Layer.box((ox, oy + 18, ox + ww, oy + 26)), fill=(233, 240, 250, 255))
-    for i, c in enumerate(((246, 120, 110), (247, 196, 92), (88, 200, 140))):
-        lay.ellipse((ox + 10 + i * 12, oy + 9, ox + 18 + i * 12, oy + 17), fill=rgba(c))
-    lay.rounded((ox + 62, oy + 8, ox + ww - 12, oy + 18), 5, fill=(255, 255, 255, 255))
+    # A Windows caption: the title at the left, the three window buttons at
+    # the right (the client's mark goes on after the layer is reduced).
+    lay.rounded((ox + 26, oy + 10, ox + 84, oy + 16), 3, fill=(176, 194, 218, 255))
+    gx, gy = ox + ww - 16, oy + 13
+    glyph = (120, 140, 168, 255)
+    lay.line([(gx - 4, gy - 4), (gx + 4, gy + 4)], fill=glyph, width=1.3)
+    lay.line([(gx - 4, gy + 4), (gx + 4, gy - 4)], fill=glyph, width=1.3)
+    lay.rounded((gx - 24, gy - 4, gx - 16, gy + 4), 1, outline=glyph, width=1)
+    lay.line([(gx - 44, gy + 0.5), (gx - 36, gy + 0.5)], fill=glyph, width=1.3)
     # Side bar and content blocks.
     lay.draw.rectangle(Layer.box((ox, oy + 26, ox + 52, oy + wh - 8)), fill=(242, 246, 252, 255))
     lay.rounded((ox, oy + wh - 16, ox + 52, oy + wh), 8, fill=(242, 246, 252, 255))
@@ -308,6 +314,7 @@ def app_window_illustration(img):
         y = oy + 98 + i * 14
         lay.rounded((ox + 64, y, ox + ww - 14 - i * 22, y + 7), 3, fill=(214, 224, 238, 255))
     over(img, lay.result())
+    over(img, mark(12), (ox + 9, oy + 7))
     # A chat bubble in front of the window's lower left corner.
     bx, by = ox - 22, oy + 100
     over(img, shadow(W, BANNER_H, (bx, by, bx + 96, by + 54), 10, 10, 100, (0, 6)))
