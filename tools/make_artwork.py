@@ -55,10 +55,11 @@ expects the controls that it frames):
                     lies on a flat disc of MASCOT_BG, the GIF's own
                     background, so the animation has no visible edge.
 """
+import math
 import os
 import sys
 
-from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
+from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_icon  # noqa: E402  the client icon's mark, drawn again here
@@ -264,7 +265,7 @@ def backdrop(w=W, h=BANNER_H):
         pts = []
         for k in range(0, 61):
             x = -20 + k * (w + 40) / 60
-            y = h - 70 - 26 * i + 18 * __import__("math").sin((x / w) * 3.1 + i * 0.6)
+            y = h - 70 - 26 * i + 18 * math.sin((x / w) * 3.1 + i * 0.6)
             pts.append((x, y))
         sweep.line(pts, fill=(255, 255, 255, alpha), width=1.4)
     over(img, sweep.result())
@@ -335,7 +336,6 @@ def shield_illustration(img):
     for r, a in ((112, 22), (86, 34), (62, 52)):
         rings.ellipse((cx - r, cy - r, cx + r, cy + r), outline=(255, 255, 255, a), width=1)
     for ang, r, s, col in ((-0.6, 112, 5, TEAL), (2.3, 86, 4, WHITE), (3.9, 112, 3, SKY)):
-        import math
         px, py = cx + r * math.cos(ang), cy + r * math.sin(ang)
         rings.ellipse((px - s, py - s, px + s, py + s), fill=rgba(col, 230))
     over(img, rings.result())
@@ -344,7 +344,6 @@ def shield_illustration(img):
         pts = []
         w2, top, mid, bottom = 46 * scale, -56 * scale, 4 * scale, 60 * scale
         pts += [(cx, cy + top), (cx + w2, cy + top + 14 * scale), (cx + w2, cy + mid)]
-        import math
         for k in range(1, 13):  # the curved lower half
             t = k / 12
             pts.append((cx + w2 * math.cos(t * math.pi / 2), cy + mid + (bottom - mid) * math.sin(t * math.pi / 2)))
@@ -517,7 +516,6 @@ def uninstaller_side():
     for r, a in ((92, 26), (76, 44)):
         rings.ellipse((cx - r, cy - r, cx + r, cy + r), outline=(255, 255, 255, a), width=1)
     for ang, r, size, col in ((-0.9, 92, 3.5, TEAL), (2.5, 76, 3, WHITE)):
-        import math
         px, py = cx + r * math.cos(ang), cy + r * math.sin(ang)
         rings.ellipse((px - size, py - size, px + size, py + size), fill=rgba(col, 220))
     over(img, rings.result())
@@ -564,7 +562,6 @@ def mascot_frames():
     """Tilda, the client's mark come alive and sad to be uninstalled: she
     sways, blinks, waves goodbye and sheds a tear that falls and fades. One
     loop of 12 frames of 100 ms, on MASCOT_BG."""
-    import math
     frames = []
     n = 12
     w, h = 100, 56
