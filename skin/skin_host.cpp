@@ -890,10 +890,21 @@ bool CSkinHostUI::SetTimer(CControlUI* control, UINT id, UINT elapse) {
       return true;
     }
   }
-  timer_counter_ = (timer_counter_ + 1) % 255;
-  if (::SetTimer(window_, timer_counter_, elapse, nullptr) == 0) return false;
-  timers_.push_back(TimerInfo{control, id, window_, timer_counter_, false});
-  return true;
+  // Ids run 17, 18, ... 254, 0, 1, ...; an id still held by a record of
+  // this window is passed over, or the system would replace that timer
+  // and its control would lose its ticks.
+  for (int tries = 0; tries < 255; ++tries) {
+    timer_counter_ = (timer_counter_ + 1) % 255;
+    const bool taken = std::any_of(timers_.begin(), timers_.end(), [this](const TimerInfo& timer) {
+      return timer.window == window_ && timer.system_id == timer_counter_;
+    });
+    if (!taken) {
+      if (::SetTimer(window_, timer_counter_, elapse, nullptr) == 0) return false;
+      timers_.push_back(TimerInfo{control, id, window_, timer_counter_, false});
+      return true;
+    }
+  }
+  return false;
 }
 
 bool CSkinHostUI::KillTimer(CControlUI* control, UINT id) {

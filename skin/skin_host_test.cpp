@@ -108,7 +108,8 @@ class TestWindow : public CWindowWnd, public INotifyUI, public IDialogBuilderCal
     const DWORD end = ::GetTickCount() + ms;
     while (static_cast<int>(end - ::GetTickCount()) > 0) {
       MSG msg;
-      while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      // Bounded, so that a flood of timer messages cannot hold the pump.
+      for (int n = 0; n < 1000 && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
         if (!CSkinHostUI::TranslateMessage(&msg)) {
           ::TranslateMessage(&msg);
           ::DispatchMessageA(&msg);
@@ -508,6 +509,45 @@ TEST(SkinHost, RemovedControlsAreDestroyedByTheDelayedCleanup) {
   const int timers = window.Notes("timer");
   window.Pump(100);
   EXPECT_EQ(window.Notes("timer"), timers) << "its timer went with it";
+}
+
+}  // namespace
+}  // namespace SkinUI
+
+namespace SkinUI {
+namespace {
+
+TEST(SkinHost, SystemTimerIdsWrapWithoutTakingALiveTimersId) {
+  TestWindow window("<Window size=\"100,100\"><VerticalLayout><Probe name=\"a\"/><Probe name=\"b\"/>"
+                    "<Probe name=\"other\"/></VerticalLayout></Window>");
+  window.Show();
+  ProbeUI* a = window.Probe("a");
+  ProbeUI* b = window.Probe("b");
+  ProbeUI* other = window.Probe("other");
+  auto ticks = [&window](ProbeUI* probe) {
+    int n = 0;
+    for (const auto& note : window.notes) n += note.type == "timer" && note.sender == probe;
+    return n;
+  };
+  // a holds the first system id; 254 timers made and dropped after it
+  // bring the counter round to that id again.
+  ASSERT_TRUE(a->SetTimer(1, 100));
+  for (int i = 0; i < 254; ++i) {
+    ASSERT_TRUE(other->SetTimer(1, 1000));
+    window.host.KillTimer(other);
+  }
+  ASSERT_TRUE(b->SetTimer(1, 100));
+  window.Pump(2000, [&] { return ticks(a) >= 2 && ticks(b) >= 2; });
+  EXPECT_GE(ticks(a), 2);
+  EXPECT_GE(ticks(b), 2) << "b got an id of its own";
+
+  // 255 system ids per window: with all of them live, a new timer is refused.
+  window.host.KillTimer(a);
+  window.host.KillTimer(b);
+  for (UINT id = 1; id <= 255; ++id) ASSERT_TRUE(other->SetTimer(id, 1000)) << id;
+  EXPECT_FALSE(other->SetTimer(256, 1000));
+  window.host.KillTimer(other);
+  EXPECT_TRUE(other->SetTimer(256, 1000)) << "ids free again";
 }
 
 }  // namespace

@@ -315,15 +315,14 @@ int main(int argc, char** argv) {
       }
     }
     for (CControlUI* c : order) {
-      std::vector<double> t;
-      for (int i = 0; i < 30; ++i) {
-        double start = Now();
-        c->DoPaint(canvas_dc.get(), all);
-        ::GdiFlush();
-        t.push_back(Now() - start);
-      }
-      std::printf("  %-18s %-14s %4ldx%-4ld %.3f ms\n", c->GetClass(), c->GetName().c_str(),
-                  c->GetPos().right - c->GetPos().left, c->GetPos().bottom - c->GetPos().top, Median(t));
+      if (c->GetWidth() == 0 || c->GetHeight() == 0) continue;
+      constexpr int kTimes = 100;
+      const double cpu = ProcessCpu();
+      for (int i = 0; i < kTimes; ++i) c->DoPaint(canvas_dc.get(), all);
+      ::GdiFlush();
+      std::printf("  %-18s %-14s %4ldx%-4ld CPU %.3f ms\n", c->GetClass(), c->GetName().c_str(),
+                  c->GetPos().right - c->GetPos().left, c->GetPos().bottom - c->GetPos().top,
+                  (ProcessCpu() - cpu) / kTimes);
     }
   }
 
