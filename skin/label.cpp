@@ -6,7 +6,6 @@
 #include <cstring>
 #include <cwchar>
 #include <vector>
-#include <optional>
 
 #include "common/text.h"
 #include "skin/gdi_handles.h"
@@ -26,35 +25,13 @@ Gdiplus::StringAlignment Alignment(int value) {
                     : value == 2 ? Gdiplus::StringAlignmentFar : Gdiplus::StringAlignmentNear;
 }
 
-// A GDI+ font for a GDI font. GDI+ looks a font up by its family name, and
-// a name the system only knows as a substitute (the skins ask for faces a
-// machine may lack) is not found; then the family of the font the system
-// actually chose for the GDI font is taken.
-class GdiplusFont {
- public:
-  GdiplusFont(HDC dc, HFONT font) {
-    LOGFONTW log{};
-    ::GetObjectW(font ? font : ::GetStockObject(DEFAULT_GUI_FONT), sizeof(log), &log);
-    font_.emplace(dc, &log);
-    if (font_->GetLastStatus() == Gdiplus::Ok) return;
-    // The family of the font the system realised for it.
-    ScopedSelect select(dc, font ? font : ::GetStockObject(DEFAULT_GUI_FONT));
-    UINT size = ::GetOutlineTextMetricsW(dc, 0, nullptr);
-    if (size == 0) return;
-    std::vector<char> buffer(size);
-    auto* metrics = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer.data());
-    if (::GetOutlineTextMetricsW(dc, size, metrics) == 0) return;
-    const auto* family = reinterpret_cast<const wchar_t*>(buffer.data() + reinterpret_cast<uintptr_t>(metrics->otmpFamilyName));
-    std::wcsncpy(log.lfFaceName, family, LF_FACESIZE - 1);
-    log.lfFaceName[LF_FACESIZE - 1] = L'\0';
-    font_.reset();
-    font_.emplace(dc, &log);
-  }
-  const Gdiplus::Font* get() const { return font_->GetLastStatus() == Gdiplus::Ok ? &*font_ : nullptr; }
-
- private:
-  std::optional<Gdiplus::Font> font_;
-};
+// A solid brush where a gradient would run from a colour to itself: GDI+
+// draws text with it many times faster.
+std::unique_ptr<Gdiplus::Brush> MakeBrush(const Gdiplus::Point& from, const Gdiplus::Point& to,
+                                          const Gdiplus::Color& first, const Gdiplus::Color& second) {
+  if (first.GetValue() == second.GetValue()) return std::make_unique<Gdiplus::SolidBrush>(first);
+  return std::make_unique<Gdiplus::LinearGradientBrush>(from, to, first, second);
+}
 
 }  // namespace
 
@@ -64,7 +41,37 @@ CLabelUI::CLabelUI() {
 }
 
 CLabelUI::~CLabelUI() {
+  gdiplus_font_.reset();  // before GDI+ goes
   if (gdiplus_token_ != 0) Gdiplus::GdiplusShutdown(gdiplus_token_);
+}
+
+const Gdiplus::Font* CLabelUI::GdiplusFontFor(HDC dc, HFONT font) {
+  HGDIOBJ gdi_font = font ? font : ::GetStockObject(DEFAULT_GUI_FONT);
+  LOGFONTW log{};
+  ::GetObjectW(gdi_font, sizeof(log), &log);
+  if (gdiplus_font_made_ && std::memcmp(&log, &gdiplus_font_source_, sizeof(log)) == 0) return gdiplus_font_.get();
+  gdiplus_font_made_ = true;
+  gdiplus_font_source_ = log;
+  gdiplus_font_ = std::make_unique<Gdiplus::Font>(dc, &log);
+  if (gdiplus_font_->GetLastStatus() != Gdiplus::Ok) {
+    // GDI+ looks a font up by its family name, and a name the system only
+    // knows as a substitute (the skins ask for faces a machine may lack) is
+    // not found: then the family of the font the system realised is taken.
+    gdiplus_font_.reset();
+    ScopedSelect select(dc, gdi_font);
+    UINT size = ::GetOutlineTextMetricsW(dc, 0, nullptr);
+    std::vector<char> buffer(size);
+    auto* metrics = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer.data());
+    if (size != 0 && ::GetOutlineTextMetricsW(dc, size, metrics) != 0) {
+      const auto* family = reinterpret_cast<const wchar_t*>(buffer.data() +
+                                                            reinterpret_cast<uintptr_t>(metrics->otmpFamilyName));
+      std::wcsncpy(log.lfFaceName, family, LF_FACESIZE - 1);
+      log.lfFaceName[LF_FACESIZE - 1] = L'\0';
+      gdiplus_font_ = std::make_unique<Gdiplus::Font>(dc, &log);
+      if (gdiplus_font_->GetLastStatus() != Gdiplus::Ok) gdiplus_font_.reset();
+    }
+  }
+  return gdiplus_font_.get();
 }
 
 void* CLabelUI::GetInterface(const char* name) {
@@ -241,8 +248,8 @@ void CLabelUI::DrawPlainText(HDC dc, const RECT& rect, const std::string& text, 
                              UINT style) {
   if (text.empty() || rect.right <= rect.left || rect.bottom <= rect.top) return;
   const std::wstring wide = korvac::AnsiToWide(text);
-  GdiplusFont gdiplus_font(dc, font);
-  if (gdiplus_font.get() == nullptr) return;
+  const Gdiplus::Font* gdiplus_font = GdiplusFontFor(dc, font);
+  if (gdiplus_font == nullptr) return;
   Gdiplus::Graphics graphics(dc);
   Gdiplus::SolidBrush brush(WithAlpha(color, 255));
   Gdiplus::StringFormat format;
@@ -257,16 +264,15 @@ void CLabelUI::DrawPlainText(HDC dc, const RECT& rect, const std::string& text, 
   Gdiplus::RectF layout(static_cast<Gdiplus::REAL>(rect.left), static_cast<Gdiplus::REAL>(rect.top),
                         static_cast<Gdiplus::REAL>(rect.right - rect.left),
                         static_cast<Gdiplus::REAL>(rect.bottom - rect.top));
-  graphics.DrawString(wide.c_str(), static_cast<INT>(wide.size()), gdiplus_font.get(), layout, &format, &brush);
+  graphics.DrawString(wide.c_str(), static_cast<INT>(wide.size()), gdiplus_font, layout, &format, &brush);
 }
 
 void CLabelUI::PaintEffectText(HDC dc, const RECT& rect) {
   if (effect_text_.empty()) effect_text_ = text_;
   if (effect_text_.empty() || rect.right <= rect.left || rect.bottom <= rect.top) return;
   const std::wstring wide = korvac::AnsiToWide(effect_text_);
-  GdiplusFont gdiplus_font(dc, host_->GetFont(font_));
-  if (gdiplus_font.get() == nullptr) return;
-  const Gdiplus::Font* font = gdiplus_font.get();
+  const Gdiplus::Font* font = GdiplusFontFor(dc, host_->GetFont(font_));
+  if (font == nullptr) return;
   const INT length = static_cast<INT>(wide.size());
 
   Gdiplus::Graphics graphics(dc);
@@ -284,11 +290,8 @@ void CLabelUI::PaintEffectText(HDC dc, const RECT& rect) {
   const int gradient = gradient_length_ != 0 ? gradient_length_ : rect.bottom - rect.top;
   const Gdiplus::Point from(gradient_start_x_, 0), to(0, gradient);
   const uint32_t second = text_color2_ == 0xFFFFFFFF ? text_color_ : text_color2_;
-  Gdiplus::LinearGradientBrush text_brush(from, to, WithAlpha(text_color_, text_opacity1_),
-                                          WithAlpha(second, text_opacity2_));
-  const uint32_t shadow_b = shadow_color_b_ == 0xFFFFFFFF ? shadow_color_a_ : shadow_color_b_;
-  Gdiplus::LinearGradientBrush shadow_brush(from, to, WithAlpha(shadow_color_a_, shadow_opacity1_),
-                                            WithAlpha(shadow_b, shadow_opacity2_));
+  const auto text_brush =
+      MakeBrush(from, to, WithAlpha(text_color_, text_opacity1_), WithAlpha(second, text_opacity2_));
 
   if (stroke_ && stroke_color_ != 0) {
     Gdiplus::SolidBrush stroke(WithAlpha(stroke_color_, stroke_opacity_));
@@ -297,11 +300,14 @@ void CLabelUI::PaintEffectText(HDC dc, const RECT& rect) {
       graphics.DrawString(wide.c_str(), length, font, moved(step[0], step[1]), &format, &stroke);
   }
   if (shadow_ && shadow_color_a_ != 0) {
+    const uint32_t shadow_b = shadow_color_b_ == 0xFFFFFFFF ? shadow_color_a_ : shadow_color_b_;
+    const auto shadow_brush =
+        MakeBrush(from, to, WithAlpha(shadow_color_a_, shadow_opacity1_), WithAlpha(shadow_b, shadow_opacity2_));
     graphics.DrawString(wide.c_str(), length, font,
                         moved(static_cast<Gdiplus::REAL>(shadow_offset_.x), static_cast<Gdiplus::REAL>(shadow_offset_.y)),
-                        &format, &shadow_brush);
+                        &format, shadow_brush.get());
   }
-  graphics.DrawString(wide.c_str(), length, font, area, &format, &text_brush);
+  graphics.DrawString(wide.c_str(), length, font, area, &format, text_brush.get());
 }
 
 }  // namespace SkinUI

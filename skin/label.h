@@ -1,9 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "skin/control.h"
+
+namespace Gdiplus {
+class Font;
+}
 
 namespace SkinUI {
 
@@ -48,12 +53,14 @@ class CLabelUI : public CControlUI {
   void SetTextPadding(RECT padding);
   bool IsEffectEnabled() const { return effect_; }
 
+ protected:
   // Draws `text` (ANSI code page) with GDI+ into `rect` in a solid colour
   // (0xAARRGGBB, drawn opaque) with `font` and a text style.
-  static void DrawPlainText(HDC dc, const RECT& rect, const std::string& text, uint32_t color, HFONT font,
-                            UINT style);
+  void DrawPlainText(HDC dc, const RECT& rect, const std::string& text, uint32_t color, HFONT font, UINT style);
+  // The GDI+ font for a GDI font, kept while the GDI font stays the same;
+  // null when GDI+ has none for it.
+  const Gdiplus::Font* GdiplusFontFor(HDC dc, HFONT font);
 
- protected:
   // The padded text area.
   RECT TextRect() const;
   void PaintEffectText(HDC dc, const RECT& rect);
@@ -87,6 +94,9 @@ class CLabelUI : public CControlUI {
 
  private:
   ULONG_PTR gdiplus_token_ = 0;
+  std::unique_ptr<Gdiplus::Font> gdiplus_font_;
+  LOGFONTW gdiplus_font_source_{};
+  bool gdiplus_font_made_ = false;
 };
 
 }  // namespace SkinUI

@@ -3,7 +3,10 @@
 // pictures, nine-patches, Chinese text) is repainted in full and compared
 // with a plain BitBlt of a 541 x 402 bitmap to the same window, measured in
 // the same run; then banner steps (a background picture change with fade
-// on the 541 x 355 banner, and the repaint it causes) are timed.
+// on the 541 x 355 banner, and the repaint it causes) are timed. A second
+// window holds every control kind the skins use: its full repaint is
+// compared with a BitBlt of its area, and the animated GIF button's frame
+// step (its timer tick and the repaint) with a BitBlt of the button's area.
 #include <windows.h>
 
 #include <algorithm>
@@ -22,7 +25,9 @@
 #include "skin/gdi_handles.h"
 #include "skin/markup_values.h"
 #include "skin/skin_host.h"
+#include "skin/button_gif.h"
 #include "skin/window_wnd.h"
+#include "tests/skin/gif_writer.h"
 #include "tests/skin/png_writer.h"
 
 using namespace SkinUI;
@@ -73,7 +78,7 @@ class BenchWindow : public CWindowWnd, public IDialogBuilderCallback {
     if (message == WM_PAINT && plain != nullptr) {
       PAINTSTRUCT ps;
       ::BeginPaint(GetHWND(), &ps);
-      ::BitBlt(ps.hdc, 0, 0, 541, 402, plain, 0, 0, SRCCOPY);
+      ::BitBlt(ps.hdc, 0, 0, 541, 402, plain, 0, 0, SRCCOPY);  // clipped to the update area
       ::EndPaint(GetHWND(), &ps);
       return 0;
     }
@@ -82,6 +87,7 @@ class BenchWindow : public CWindowWnd, public IDialogBuilderCallback {
     return CWindowWnd::HandleMessage(message, wparam, lparam);
   }
   CControlUI* CreateControl(const char* tag) override {
+    if (std::strcmp(tag, "ButtonGif") == 0) return new CButtonGifUI;
     return std::strcmp(tag, "Text") == 0 ? new TextUI : nullptr;
   }
 
@@ -180,6 +186,178 @@ const char kSkin[] = R"(<?xml version="1.0" encoding="utf-8"?>
   </VerticalLayout>
 </Window>
 )";
+
+
+// Where a full repaint's time goes: each control painted (with what it
+// holds) into a memory bitmap.
+void PrintControlTimes(CControlUI* root) {
+  uint32_t* bits = nullptr;
+  UniqueGdiObject canvas = CreatePremultipliedBitmap(541, 402, &bits);
+  UniqueMemoryDc canvas_dc(::CreateCompatibleDC(nullptr));
+  ScopedSelect canvas_select(canvas_dc.get(), canvas.get());
+  RECT all{0, 0, 541, 402};
+  std::vector<CControlUI*> order;
+  std::vector<CControlUI*> todo{root};
+  while (!todo.empty()) {
+    CControlUI* c = todo.back();
+    todo.pop_back();
+    order.push_back(c);
+    if (auto* box = static_cast<IContainerUI*>(c->GetInterface("IContainer"))) {
+      for (int i = 0; i < box->GetCount(); ++i) todo.push_back(box->GetItemAt(i));
+    }
+  }
+  for (CControlUI* c : order) {
+    if (c->GetWidth() == 0 || c->GetHeight() == 0) continue;
+    constexpr int kTimes = 100;
+    const double cpu = ProcessCpu();
+    for (int i = 0; i < kTimes; ++i) c->DoPaint(canvas_dc.get(), all);
+    ::GdiFlush();
+    std::printf("  %-18s %-14s %4ldx%-4ld CPU %.3f ms\n", c->GetClass(), c->GetName().c_str(),
+                c->GetPos().right - c->GetPos().left, c->GetPos().bottom - c->GetPos().top,
+                (ProcessCpu() - cpu) / kTimes);
+  }
+}
+
+// Every control kind the two skins use, as the uninstaller's survey step
+// holds them, with the animated button of its side picture.
+const char kControlsSkin[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="541,402" bktrans="true">
+  <Font name="新宋体" size="12"/><Font name="微软雅黑" size="14"/><Font name="微软雅黑" size="18"/>
+  <VerticalLayout bkimage="file='bench_bg.png'">
+    <ButtonGif name="gif" float="true" pos="101,123,0,0" width="100" height="56" NormalGifFile="file='bench_anim.gif'"/>
+    <Label float="true" pos="220,20,530,60" font="2" text="呜呜呜，主人你不要我了么？" textcolor="#FFFFFFFF"
+           enabledeffect="true" enabledstroke="true" strokecolor="#FF2D6CC0" valign="center"/>
+    <Label float="true" pos="220,66,530,90" font="1" text="请告诉我们卸载的原因,我们一定改进" align="center"/>
+    <CheckBox float="true" pos="220,110,247,129" normalimage="file='bench_sprite.png' source='0,0,27,19'"
+              selectedimage="file='bench_sprite.png' source='0,19,27,38'" selected="true"/>
+    <Label float="true" pos="252,105,380,135" text="界面不好看"/>
+    <CheckBox float="true" pos="220,140,247,159" normalimage="file='bench_sprite.png' source='0,0,27,19'"
+              selectedimage="file='bench_sprite.png' source='0,19,27,38'"/>
+    <Label float="true" pos="252,135,380,165" text="速度比较慢"/>
+    <Label float="true" pos="220,180,530,200" text="其他原因或者你想说的话:"/>
+    <RichEdit float="true" pos="220,205,530,260" font="0" inset="4,4,4,4" text="希望能更快一些"
+              bkimage="file='bench_panel.png' corner='4,4,4,4'"/>
+    <Progress float="true" pos="0,300,0,0" width="538" height="11" foreimage="file='bench_fore.png'" value="60"
+              isstretchfore="false"/>
+    <Label float="true" pos="10,315,200,335" text="正在卸载..."/>
+    <Button float="true" pos="160,350,279,389" text="卸载" textcolor="#FF333333" hottextcolor="#FF2D6CC0"
+            normalimage="file='bench_sprite.png' source='0,40,148,80' corner='4,4,4,4'"/>
+    <Button float="true" pos="290,350,409,389" text="取消" textcolor="#FF333333"
+            normalimage="file='bench_sprite.png' source='0,40,148,80' corner='4,4,4,4'"/>
+  </VerticalLayout>
+</Window>
+)";
+
+// Repaints `area` of the window through its paint cycle; the time it took.
+double RepaintArea(HWND hwnd, const RECT* area) {
+  const double start = Now();
+  ::InvalidateRect(hwnd, area, FALSE);
+  ::UpdateWindow(hwnd);
+  ::GdiFlush();
+  return Now() - start;
+}
+
+void BenchControls(int repaints, int steps) {
+  // Two frames of a 100 x 56 animation, as the uninstaller's is.
+  skintest::GifFrameSpec still = skintest::SolidFrame(100, 56, 0, 10);
+  skintest::GifFrameSpec moved = skintest::SolidFrame(100, 56, 0, 10);
+  for (int y = 10; y < 46; ++y) {
+    for (int x = 20; x < 56; ++x) still.indices[y * 100 + x] = 1;
+    for (int x = 44; x < 80; ++x) moved.indices[y * 100 + x] = 2;
+  }
+  const std::string gif = skintest::MakeGif(100, 56, {0xF5F7FA, 0xFF8A3D, 0x2D8CF0}, {still, moved});
+  if (FILE* file = std::fopen("bench_anim.gif", "wb")) {
+    std::fwrite(gif.data(), 1, gif.size(), file);
+    std::fclose(file);
+  }
+
+  BenchWindow window(kControlsSkin);
+  window.Create(nullptr, "skin bench controls", WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, 0, 800, 572);
+  window.ShowWindow(true);
+  for (int i = 0; i < 20; ++i) {
+    Pump();
+    ::Sleep(10);
+  }
+  const HWND hwnd = window.GetHWND();
+  auto* button = static_cast<CButtonGifUI*>(window.host.FindControl("gif"));
+  if (button == nullptr || button->GetGifHandler() == nullptr) {
+    std::fprintf(stderr, "the GIF button has no animation\n");
+    std::exit(1);
+  }
+  HDC window_dc = ::GetDC(hwnd);
+  UniqueMemoryDc memory(::CreateCompatibleDC(window_dc));
+  UniqueGdiObject bitmap(::CreateCompatibleBitmap(window_dc, 541, 402));
+  ::ReleaseDC(hwnd, window_dc);
+  ScopedSelect select(memory.get(), bitmap.get());
+  ::PatBlt(memory.get(), 0, 0, 541, 402, WHITENESS);
+
+  // The timer tick as the host delivers it, and the repaint it asks for.
+  const RECT gif_area = button->GetPos();
+  InputEventUI tick;
+  tick.type = kEventTimer;
+  tick.sender = button;
+  tick.wparam = CButtonGifUI::kTimerId;
+  auto step = [&] {
+    const double start = Now();
+    button->Event(tick);
+    ::UpdateWindow(hwnd);
+    ::GdiFlush();
+    return Now() - start;
+  };
+
+  std::vector<double> blits, fulls, gif_blits, gif_steps;
+  double step_cpu = 0;
+  for (int round = 0; round < std::max(repaints, steps) + 20; ++round) {
+    window.plain = memory.get();
+    const double blit = RepaintArea(hwnd, nullptr);
+    const double gif_blit = RepaintArea(hwnd, &gif_area);
+    window.plain = nullptr;
+    const double full = RepaintArea(hwnd, nullptr);
+    const double cpu = ProcessCpu();
+    const double frame = step();
+    if (round >= 20) {  // warm-up
+      if (round - 20 < repaints) {
+        blits.push_back(blit);
+        fulls.push_back(full);
+      }
+      if (round - 20 < steps) {
+        gif_blits.push_back(gif_blit);
+        gif_steps.push_back(frame);
+        step_cpu += ProcessCpu() - cpu;
+      }
+    }
+    Pump();
+  }
+  step_cpu /= steps;
+
+  // Our own share of a frame step: the tree painted over the button's area
+  // into a 32-bit bitmap, as the paint pass does into its offscreen one.
+  uint32_t* bits = nullptr;
+  UniqueGdiObject canvas = CreatePremultipliedBitmap(541, 402, &bits);
+  UniqueMemoryDc canvas_dc(::CreateCompatibleDC(nullptr));
+  ScopedSelect canvas_select(canvas_dc.get(), canvas.get());
+  std::vector<double> own;
+  for (int round = 0; round < steps; ++round) {
+    const double start = Now();
+    window.host.GetRoot()->DoPaint(canvas_dc.get(), gif_area);
+    ::GdiFlush();
+    own.push_back(Now() - start);
+  }
+
+  const double blit = Median(blits), full = Median(fulls), gif_blit = Median(gif_blits), frame = Median(gif_steps);
+  std::printf("every control kind, one BitBlt 541x402: median %.3f ms\n", blit);
+  std::printf("every control kind, full repaint:       median %.3f ms (ratio to the BitBlt %.2f)\n", full,
+              full / blit);
+  std::printf("GIF button 100x56, one BitBlt:          median %.3f ms\n", gif_blit);
+  std::printf("GIF frame step (tick and repaint):      median %.3f ms (ratio to the BitBlt %.2f), CPU %.3f ms\n",
+              frame, frame / gif_blit, step_cpu);
+  std::printf("  of which painting the tree there:     median %.3f ms\n", Median(own));
+  if (std::getenv("BENCH_SKIN_DETAIL") != nullptr) PrintControlTimes(window.host.GetRoot());
+  std::printf("GIF at 10 frames/s:     %.2f %% of one core by CPU time, %.2f %% by median wall time "
+              "(goal under 1 %%): %s\n",
+              step_cpu * 10 / 1000 * 100, frame * 10 / 1000 * 100, step_cpu < 1.0 ? "met" : "missed");
+  ::DestroyWindow(hwnd);
+}
 
 }  // namespace
 
@@ -296,35 +474,7 @@ int main(int argc, char** argv) {
     Pump();
   }
 
-  if (std::getenv("BENCH_SKIN_DETAIL") != nullptr) {
-    // Where a full repaint's time goes: each control painted (with what it
-    // holds) into a memory bitmap.
-    uint32_t* bits = nullptr;
-    UniqueGdiObject canvas = CreatePremultipliedBitmap(541, 402, &bits);
-    UniqueMemoryDc canvas_dc(::CreateCompatibleDC(nullptr));
-    ScopedSelect canvas_select(canvas_dc.get(), canvas.get());
-    RECT all{0, 0, 541, 402};
-    std::vector<CControlUI*> order;
-    std::vector<CControlUI*> todo{window.host.GetRoot()};
-    while (!todo.empty()) {
-      CControlUI* c = todo.back();
-      todo.pop_back();
-      order.push_back(c);
-      if (auto* box = static_cast<IContainerUI*>(c->GetInterface("IContainer"))) {
-        for (int i = 0; i < box->GetCount(); ++i) todo.push_back(box->GetItemAt(i));
-      }
-    }
-    for (CControlUI* c : order) {
-      if (c->GetWidth() == 0 || c->GetHeight() == 0) continue;
-      constexpr int kTimes = 100;
-      const double cpu = ProcessCpu();
-      for (int i = 0; i < kTimes; ++i) c->DoPaint(canvas_dc.get(), all);
-      ::GdiFlush();
-      std::printf("  %-18s %-14s %4ldx%-4ld CPU %.3f ms\n", c->GetClass(), c->GetName().c_str(),
-                  c->GetPos().right - c->GetPos().left, c->GetPos().bottom - c->GetPos().top,
-                  (ProcessCpu() - cpu) / kTimes);
-    }
-  }
+  if (std::getenv("BENCH_SKIN_DETAIL") != nullptr) PrintControlTimes(window.host.GetRoot());
 
   const double blit = Median(blits);
   const double full = Median(fulls);
@@ -346,5 +496,6 @@ int main(int argc, char** argv) {
               "(goal under 1 %%, under 1 ms a step): %s\n",
               banner_cpu * 10 / 1000 * 100, banner * 10 / 1000 * 100, banner_cpu < 1.0 ? "met" : "missed");
   ::DestroyWindow(hwnd);
+  BenchControls(repaints, steps);
   return 0;
 }
