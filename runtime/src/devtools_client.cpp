@@ -5,47 +5,37 @@
 
 #include "common/text.h"
 #include "include/base/cef_logging.h"
+#include "protocol_message.h"
 
 namespace korvac::runtime {
 
 DevToolsClient::~DevToolsClient() { Close(); }
 
-bool DevToolsClient::Connect(int port, const std::wstring& path) {
-  connected_ = socket_.Connect(port, WideToUtf8(path));
-  return connected_;
-}
-
-void DevToolsClient::Start(EventCallback on_event, std::function<void()> on_closed,
-                           RawFilter filter) {
+void DevToolsClient::Start(EventCallback on_event, std::function<void()> on_closed) {
   on_event_ = std::move(on_event);
   on_closed_ = std::move(on_closed);
-  filter_ = std::move(filter);
-  reader_ended_ = reader_done_.get_future();
+  connected_ = channel_.is_open();
   reader_ = std::thread([this] { ReadLoop(); });
 }
 
 void DevToolsClient::Close() {
   closing_ = true;
-  socket_.Shutdown();
+  channel_.Interrupt();
   if (reader_.joinable()) {
-    if (reader_.get_id() == std::this_thread::get_id()) {
+    if (reader_.get_id() == std::this_thread::get_id())
       reader_.detach();
-    } else {
-      // The engine answers the close at once; a peer that does not (hung,
-      // or no engine at all) is not waited for.
-      reader_ended_.wait_for(std::chrono::milliseconds(kCloseWaitMs));
-      socket_.Interrupt();
+    else
       reader_.join();
-    }
   }
-  socket_.Close();
+  // The engine ends when its pipe closes.
+  channel_.Close();
   connected_ = false;
   FailPending();
 }
 
 bool DevToolsClient::SendText(const std::string& text) {
   if (!connected_) return false;
-  return socket_.SendText(text);
+  return channel_.Send(text);
 }
 
 bool DevToolsClient::Send(const std::string& method, const Json& params, const std::string& session,
@@ -93,14 +83,25 @@ bool DevToolsClient::Call(const std::string& method, const Json& params, const s
 
 void DevToolsClient::ReadLoop() {
   std::string message;
-  bool binary = false;
-  while (socket_.Receive(&message, &binary)) {
-    if (binary)
-      LOG(WARNING) << "DevTools: ignored a binary message of " << message.size() << " bytes";
-    else
+  size_t skipped = 0;
+  for (;;) {
+    try {
+      if (!channel_.Receive(&message)) break;
+      if (channel_.skipped() != skipped) {
+        LOG(ERROR) << "DevTools: " << channel_.skipped() - skipped
+                   << " message(s) of the engine were too long to be read and were dropped";
+        skipped = channel_.skipped();
+      }
       Dispatch(message);
+    } catch (const std::bad_alloc&) {
+      // A message, or what was made of it, did not fit in memory: it is lost
+      // (its caller, if any, times out), the connection and the process go on.
+      LOG(ERROR) << "DevTools: a message of " << message.size()
+                 << " bytes was dropped for want of memory";
+      message.clear();
+      message.shrink_to_fit();
+    }
   }
-  reader_done_.set_value();
   connected_ = false;
   FailPending();
   if (!closing_ && on_closed_) on_closed_();
@@ -117,33 +118,34 @@ void DevToolsClient::FailPending() {
 }
 
 void DevToolsClient::Dispatch(const std::string& text) {
-  if (filter_ && filter_(text)) return;
-  Json message = Parse(text);
-  if (message.is_discarded() || !message.is_object()) {
-    LOG(WARNING) << "DevTools: ignored a malformed message of " << text.size() << " bytes";
-    return;
-  }
+  ProtocolMessage message = ProtocolMessage::Read(text);
   try {
-    const Json& id = Field(message, "id");
-    if (id.is_number_integer()) {
-      ResponseCallback callback;
-      {
-        std::lock_guard<std::mutex> lock(pending_mutex_);
-        auto it = pending_.find(id.get<int>());
-        if (it != pending_.end()) {
-          callback = std::move(it->second);
-          pending_.erase(it);
+    switch (message.kind) {
+      case ProtocolMessage::Kind::kMalformed:
+        LOG(WARNING) << "DevTools: ignored a malformed message of " << text.size() << " bytes";
+        return;
+      case ProtocolMessage::Kind::kUnaddressed:
+        LOG(WARNING) << "DevTools: ignored a message without id or method";
+        return;
+      case ProtocolMessage::Kind::kResponse: {
+        ResponseCallback callback;
+        {
+          std::lock_guard<std::mutex> lock(pending_mutex_);
+          auto it = pending_.find(message.id);
+          if (it != pending_.end()) {
+            callback = std::move(it->second);
+            pending_.erase(it);
+          }
         }
+        if (callback) callback(message.result, message.error);
+        return;
       }
-      if (callback) callback(Field(message, "result"), Field(message, "error"));
-      return;
+      case ProtocolMessage::Kind::kEvent:
+        if (on_event_) on_event_(message.method, message.params, message.session);
+        return;
     }
-    std::string method = Str(message, "method");
-    if (method.empty()) {
-      LOG(WARNING) << "DevTools: ignored a message without id or method";
-      return;
-    }
-    if (on_event_) on_event_(method, Field(message, "params"), Str(message, "sessionId"));
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& e) {
     LOG(WARNING) << "DevTools: ignored a message that could not be handled: " << e.what();
   }

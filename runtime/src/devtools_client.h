@@ -10,26 +10,26 @@
 #include <thread>
 
 #include "json_util.h"
-#include "websocket.h"
+#include "pipe_channel.h"
 
 namespace korvac::runtime {
 
-// One WebSocket connection to the engine's DevTools endpoint. Commands may be
-// sent from any thread; responses and events arrive on the connection's own
-// reader thread.
+// The connection to the engine's DevTools pipe. Commands may be sent from
+// any thread; responses and events arrive on the connection's own reader
+// thread.
 class DevToolsClient {
  public:
   using ResponseCallback = std::function<void(const Json& result, const Json& error)>;
   using EventCallback = std::function<void(const std::string& method, const Json& params,
                                            const std::string& session)>;
-  // A raw message seen before it is parsed; returns true when it handled it.
-  using RawFilter = std::function<bool(const std::string& text)>;
-
   DevToolsClient() = default;
   ~DevToolsClient();
 
-  bool Connect(int port, const std::wstring& path);
-  void Start(EventCallback on_event, std::function<void()> on_closed, RawFilter filter = nullptr);
+  // The channel the engine is started on (EngineProcess::Start).
+  PipeChannel* channel() { return &channel_; }
+  // Starts reading the channel; on_closed runs on the reader thread when the
+  // engine ends the connection (not when Close() does).
+  void Start(EventCallback on_event, std::function<void()> on_closed);
   void Close();
   bool connected() const { return connected_; }
 
@@ -49,7 +49,7 @@ class DevToolsClient {
   void Dispatch(const std::string& text);
   void FailPending();
 
-  WebSocket socket_;
+  PipeChannel channel_;
   std::mutex pending_mutex_;
   std::map<int, ResponseCallback> pending_;
   std::atomic<int> next_id_{0};
@@ -57,11 +57,7 @@ class DevToolsClient {
   std::atomic<bool> closing_{false};
   EventCallback on_event_;
   std::function<void()> on_closed_;
-  RawFilter filter_;
   std::thread reader_;
-  std::promise<void> reader_done_;
-  std::future<void> reader_ended_;
-  static constexpr int kCloseWaitMs = 2000;
 };
 
 }  // namespace korvac::runtime

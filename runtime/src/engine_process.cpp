@@ -1,13 +1,12 @@
 #include "engine_process.h"
 
+#include <winsock2.h>
 #include <windows.h>
+#include <bcrypt.h>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "common/text.h"
-#include "devtools_client.h"
 #include "include/base/cef_logging.h"
 
 namespace korvac::runtime {
@@ -41,42 +40,90 @@ std::wstring AppPath(const wchar_t* exe) {
   return {};
 }
 
-// Reads "port\n/devtools/browser/<id>\n" once the engine has written it.
-bool ReadActivePort(const std::wstring& file, int* port, std::wstring* path) {
-  UniqueFileHandle h(CreateFileW(file.c_str(), GENERIC_READ,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h) return false;
-  char buffer[512] = {};
-  DWORD read = 0;
-  if (!ReadFile(h.get(), buffer, sizeof(buffer) - 1, &read, nullptr)) return false;
-  std::istringstream in(std::string(buffer, read));
-  std::string port_line, path_line;
-  if (!std::getline(in, port_line) || !std::getline(in, path_line)) return false;
-  if (path_line.rfind("/devtools/browser/", 0) != 0) return false;
-  int value = atoi(port_line.c_str());
-  if (value <= 0 || value > 65535) return false;
-  *port = value;
-  *path = Utf8ToWide(path_line);
-  return true;
+struct SocketTraits {
+  using Type = SOCKET;
+  static Type Empty() { return INVALID_SOCKET; }
+  static void Close(Type s) { closesocket(s); }
+};
+using UniqueSocket = UniqueResource<SocketTraits>;
+
+// Wine hands a Linux program the Unix descriptors behind the standard input
+// and output handles given to CreateProcess, which a socket has and a Wine
+// pipe does not (a pipe arrives as /dev/null). So under Wine the engine's
+// pipe is a connected pair of loopback sockets: the listening socket lives
+// only until its connection is accepted, and a connection from any socket
+// but the runtime's own is refused, so no other program gets an end.
+bool ConnectedSocketPair(UniqueSocket* ours, UniqueSocket* theirs) {
+  auto make = [] {
+    return UniqueSocket(WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                                   WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
+  };
+  UniqueSocket listener = make();
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int size = sizeof(address);
+  if (!listener || bind(listener.get(), reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+      listen(listener.get(), SOMAXCONN) != 0 ||
+      getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
+    return false;
+  UniqueSocket client = make();
+  sockaddr_in local = {};
+  size = sizeof(local);
+  if (!client || connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      getsockname(client.get(), reinterpret_cast<sockaddr*>(&local), &size) != 0)
+    return false;
+  for (int refused = 0; refused < 16; ++refused) {
+    sockaddr_in peer = {};
+    size = sizeof(peer);
+    UniqueSocket accepted(accept(listener.get(), reinterpret_cast<sockaddr*>(&peer), &size));
+    if (!accepted) return false;
+    if (peer.sin_port == local.sin_port && peer.sin_addr.s_addr == local.sin_addr.s_addr) {
+      // Messages are short and each waits for its answer.
+      BOOL no_delay = TRUE;
+      for (SOCKET s : {client.get(), accepted.get()})
+        setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&no_delay),
+                   sizeof(no_delay));
+      *ours = std::move(client);
+      *theirs = std::move(accepted);
+      return true;
+    }
+    LOG(WARNING) << "Refused a connection of another program to the engine's pipe";
+  }
+  return false;
 }
 
-// An engine that outlived the program that started it (which crashed, or was
-// ended where the engine could not be: Wine cannot end a host program) still
-// holds the profile, and a new engine on it would give way to it. It is asked
-// to close through the DevTools port it left in the profile.
-void CloseLeftoverEngine(const std::wstring& port_file) {
-  int port = 0;
-  std::wstring path;
-  if (!ReadActivePort(port_file, &port, &path)) return;
-  DevToolsClient leftover;
-  if (!leftover.Connect(port, path)) return;  // the port is dead: nothing left
-  leftover.Start([](const std::string&, const Json&, const std::string&) {}, [] {});
-  LOG(WARNING) << "Closing a browser engine left running on this profile by an earlier run";
-  Json ignored;
-  leftover.Call("Browser.close", Json::object(), "", &ignored, 3000);
-  for (int i = 0; i < 500 && leftover.connected(); ++i) Sleep(10);
-  leftover.Close();
+std::wstring RandomHex() {
+  unsigned char bytes[16];
+  if (!BCRYPT_SUCCESS(
+          BCryptGenRandom(nullptr, bytes, sizeof(bytes), BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+    return {};
+  std::wstring out;
+  for (unsigned char b : bytes) {
+    wchar_t text[3];
+    swprintf(text, 3, L"%02x", b);
+    out += text;
+  }
+  return out;
+}
+
+// One direction of the engine's pipe on Windows: a named pipe of a random
+// name with a single instance, our end overlapped, the engine's end opened
+// inheritable at once and checked to be held by this process.
+bool PipePair(const std::wstring& name, bool to_engine, UniqueFileHandle* ours,
+              UniqueFileHandle* theirs) {
+  ours->reset(CreateNamedPipeW(
+      name.c_str(),
+      (to_engine ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND) | FILE_FLAG_OVERLAPPED |
+          FILE_FLAG_FIRST_PIPE_INSTANCE,
+      PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 1 << 16, 1 << 16, 0, nullptr));
+  if (!*ours) return false;
+  SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
+  theirs->reset(CreateFileW(name.c_str(), to_engine ? GENERIC_READ : GENERIC_WRITE, 0,
+                            &inheritable, OPEN_EXISTING, 0, nullptr));
+  ULONG client = 0;
+  return *theirs && GetNamedPipeClientProcessId(ours->get(), &client) &&
+         client == GetCurrentProcessId();
 }
 
 }  // namespace
@@ -114,47 +161,130 @@ std::wstring EngineProcess::FindEngine() {
   return {};
 }
 
-bool EngineProcess::Start(CefRefPtr<CommandLineImpl> command_line, const std::wstring& profile,
-                          DWORD timeout_ms) {
-  std::wstring port_file = profile + L"\\DevToolsActivePort";
-  CloseLeftoverEngine(port_file);
-  DeleteFileW(port_file.c_str());  // a stale file from an earlier run names a dead port
+EngineProcess::~EngineProcess() {
+  Terminate();
+  if (wsa_started_) WSACleanup();
+}
+
+bool EngineProcess::Start(CefRefPtr<CommandLineImpl> command_line, PipeChannel* channel) {
+  bool started = UnderWine() ? StartUnderWine(command_line, channel)
+                             : StartOnWindows(command_line, channel);
+  if (!started) LOG(ERROR) << "The browser engine could not be started (error " << GetLastError() << ")";
+  return started;
+}
+
+bool EngineProcess::StartUnderWine(CefRefPtr<CommandLineImpl> command_line,
+                                   PipeChannel* channel) {
+  WSADATA data;
+  if (!wsa_started_ && WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
+  wsa_started_ = true;
+  UniqueSocket ours, theirs;
+  if (!ConnectedSocketPair(&ours, &theirs)) return false;
+  HANDLE engine_end = reinterpret_cast<HANDLE>(theirs.get());
+  SetHandleInformation(engine_end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  // The engine reads the protocol from descriptor 3 and writes it to 4, with
+  // blocking reads; Wine's socket descriptors are non-blocking, and on one
+  // the engine would take its first empty read for the end of the pipe. A
+  // Perl one-liner (Perl is part of every Debian system, and of most other
+  // Linux systems) makes the socket blocking, moves it to 3 and 4, gives the
+  // engine's standard output to its standard error and starts the engine.
+  // Wine converts only the name of the program it starts to a Unix path,
+  // so the engine's own (or its wrapper's) is converted here.
+  static const wchar_t kPerl[] = L"Z:\\usr\\bin\\perl";
+  static const wchar_t kMoveToPipeDescriptors[] =
+      L"fcntl(STDIN, F_SETFL, fcntl(STDIN, F_GETFL, 0) & ~O_NONBLOCK) or die $!; "
+      L"dup2(0, 3); dup2(0, 4); dup2(2, 1); open(STDIN, '<', '/dev/null'); "
+      L"exec {$ARGV[0]} @ARGV or die \"$ARGV[0]: $!\"";
+  std::vector<CefString> argv;
+  command_line->GetArgv(argv);
+  std::wstring line = L"perl -MFcntl -MPOSIX -e " + CommandLineImpl::Quote(kMoveToPipeDescriptors) +
+                      L" " + CommandLineImpl::Quote(EnginePath(argv.front().ToWString()));
+  for (size_t i = 1; i < argv.size(); ++i) line += L" " + CommandLineImpl::Quote(argv[i].ToWString());
+  STARTUPINFOW si = {};
+  si.cb = sizeof(si);
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = si.hStdOutput = engine_end;
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi = {};
+  // No CREATE_NO_WINDOW: with it Wine gives a Linux program /dev/null for
+  // its standard handles.
+  if (!CreateProcessW(kPerl, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+    return false;
+  // Wine gives no handle for a Linux program.
+  if (pi.hThread) CloseHandle(pi.hThread);
+  process_.reset(pi.hProcess);
+  return channel->OpenSocket(ours.release());
+}
+
+bool EngineProcess::StartOnWindows(CefRefPtr<CommandLineImpl> command_line,
+                                   PipeChannel* channel) {
+  std::wstring name = L"\\\\.\\pipe\\korvac-devtools-" + std::to_wstring(GetCurrentProcessId()) +
+                      L"-" + RandomHex();
+  UniqueFileHandle to_engine, engine_reads, from_engine, engine_writes;
+  if (!PipePair(name + L"-in", true, &to_engine, &engine_reads) ||
+      !PipePair(name + L"-out", false, &from_engine, &engine_writes))
+    return false;
+  // The engine reads the protocol from C runtime descriptor 3 and writes it
+  // to 4; a program's C runtime takes its inherited descriptors from this
+  // block of the start-up information: their count, a flag byte each (open,
+  // a pipe) and their handles, unaligned.
+  constexpr int kCount = 5;
+  constexpr unsigned char kOpenPipe = 0x01 | 0x08;
+  std::vector<BYTE> block(sizeof(int) + kCount * (1 + sizeof(HANDLE)), 0);
+  int count = kCount;
+  memcpy(block.data(), &count, sizeof(count));
+  HANDLE handles[kCount] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE,
+                            engine_reads.get(), engine_writes.get()};
+  block[sizeof(int) + 3] = block[sizeof(int) + 4] = kOpenPipe;
+  memcpy(block.data() + sizeof(int) + kCount, handles, sizeof(handles));
+  // Only the two pipe ends are inherited, not whatever else of the client's
+  // happens to be inheritable.
+  HANDLE inherited[] = {engine_reads.get(), engine_writes.get()};
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<BYTE> attributes(size);
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+  if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return false;
+  bool listed = UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                          sizeof(inherited), nullptr, nullptr);
+  STARTUPINFOEXW si = {};
+  si.StartupInfo.cb = sizeof(si);
+  si.StartupInfo.cbReserved2 = static_cast<WORD>(block.size());
+  si.StartupInfo.lpReserved2 = block.data();
+  si.lpAttributeList = list;
   // A wrapper the client prepended (a debugger, say) is what starts.
   std::vector<CefString> argv;
   command_line->GetArgv(argv);
   std::wstring program = argv.front().ToWString();
   std::wstring line = command_line->GetCommandLineString().ToWString();
-  STARTUPINFOW si = {};
-  si.cb = sizeof(si);
   PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                      nullptr, nullptr, &si, &pi)) {
-    LOG(ERROR) << "The browser engine could not be started (error " << GetLastError() << ")";
-    return false;
-  }
-  CloseHandle(pi.hThread);
+  bool created = listed && CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                          EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED |
+                                              CREATE_NO_WINDOW,
+                                          nullptr, nullptr, &si.StartupInfo, &pi);
+  DeleteProcThreadAttributeList(list);
+  if (!created) return false;
   process_.reset(pi.hProcess);
-
-  DWORD start = GetTickCount();
-  while (GetTickCount() - start < timeout_ms) {
-    if (ReadActivePort(port_file, &port_, &browser_path_)) return true;
-    if (WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0) {
-      DWORD code = 0;
-      GetExitCodeProcess(process_.get(), &code);
-      LOG(ERROR) << "The browser engine ended during start-up (exit code " << code << ")";
-      process_.reset();
-      return false;
-    }
-    Sleep(10);
-  }
-  LOG(ERROR) << "The browser engine did not open its DevTools port within " << timeout_ms << " ms";
-  Terminate();
-  return false;
+  UniqueHandle thread(pi.hThread);
+  // The job ends the engine, and every process it starts, when the last
+  // handle to it closes: when this process ends, even killed.
+  job_.reset(CreateJobObjectW(nullptr, nullptr));
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!job_ ||
+      !SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits,
+                               sizeof(limits)) ||
+      !AssignProcessToJobObject(job_.get(), process_.get()))
+    LOG(WARNING) << "The browser engine runs outside a job (error " << GetLastError()
+                 << "); it ends with its pipe only";
+  ResumeThread(thread.get());
+  return channel->OpenPipes(to_engine.release(), from_engine.release());
 }
 
 void EngineProcess::Terminate() {
   if (process_) TerminateProcess(process_.get(), 1);
   process_.reset();
+  job_.reset();
 }
 
 }  // namespace korvac::runtime

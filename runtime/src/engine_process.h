@@ -2,13 +2,17 @@
 
 #include <string>
 
-#include "common/unique_handle.h"
 #include "command_line_impl.h"
+#include "common/unique_handle.h"
+#include "pipe_channel.h"
 
 namespace korvac::runtime {
 
-// The Chromium-family browser behind the runtime: found, started headless on
-// a profile folder, and reached through the DevTools port it writes there.
+// The Chromium-family browser behind the runtime: found, and started
+// headless on a profile folder with its DevTools protocol on a pipe that
+// only the runtime holds. No port is opened, so no other program on the
+// machine can reach the engine; and the engine ends when its pipe closes,
+// which is also when the process holding the runtime ends, however it ends.
 class EngineProcess {
  public:
   // Under Wine the host's Chromium (a Linux program Wine can start); on
@@ -19,19 +23,27 @@ class EngineProcess {
   // The engine's view of a Windows path.
   static std::wstring EnginePath(const std::wstring& windows_path);
 
-  // Starts the engine with command_line (program included) and waits for
-  // its DevTools port, at most timeout_ms.
-  bool Start(CefRefPtr<CommandLineImpl> command_line, const std::wstring& profile,
-             DWORD timeout_ms);
+  EngineProcess() = default;
+  ~EngineProcess();
+  EngineProcess(const EngineProcess&) = delete;
+  EngineProcess& operator=(const EngineProcess&) = delete;
+
+  // Starts the engine with command_line (program and pipe switch included)
+  // and opens channel on the other end of its pipe.
+  bool Start(CefRefPtr<CommandLineImpl> command_line, PipeChannel* channel);
+  // Ends the engine where the platform lets a program do so (Windows); under
+  // Wine it ends with its pipe.
   void Terminate();
 
-  int port() const { return port_; }
-  const std::wstring& browser_path() const { return browser_path_; }
-
  private:
+  bool StartOnWindows(CefRefPtr<CommandLineImpl> command_line, PipeChannel* channel);
+  bool StartUnderWine(CefRefPtr<CommandLineImpl> command_line, PipeChannel* channel);
+
   UniqueHandle process_;
-  int port_ = 0;
-  std::wstring browser_path_;
+  // Windows: the engine and every process it starts are ended with this
+  // job, that is when the process holding the runtime ends.
+  UniqueHandle job_;
+  bool wsa_started_ = false;
 };
 
 }  // namespace korvac::runtime

@@ -21,14 +21,16 @@ constexpr DWORD kEngineStartTimeoutMs = 30000;
 std::wstring StringOf(const cef_string_t& s) { return std::wstring(s.str ? s.str : L"", s.length); }
 
 // Switches that belong to this runtime or that it sets itself; every other
-// switch of the process is handed to the engine.
+// switch of the process is handed to the engine. Whoever starts the client
+// chooses its command line, so nothing there may open the engine's protocol
+// to others (a port, a second pipe, allowed origins) or move its profile.
 bool IsRuntimeSwitch(const std::wstring& name) {
-  static const wchar_t* kOwn[] = {
-      L"single-process", L"type",       L"remote-debugging-port", L"user-data-dir", L"headless",
-      L"lang",           L"no-sandbox", L"remote-debugging-pipe"};
+  static const wchar_t* kOwn[] = {L"single-process", L"type",       L"user-data-dir",
+                                  L"headless",       L"lang",       L"no-sandbox",
+                                  L"remote-allow-origins"};
   for (const wchar_t* own : kOwn)
     if (name == own) return true;
-  return false;
+  return name.rfind(L"remote-debugging-", 0) == 0;
 }
 
 std::wstring EngineLocale(std::wstring locale) {
@@ -128,7 +130,9 @@ bool Runtime::StartEngine(const CefSettings& settings) {
         L"disable-background-timer-throttling", L"disable-backgrounding-occluded-windows",
         L"mute-audio", L"no-default-browser-check", L"disable-popup-blocking"})
     line->AppendSwitch(s);
-  line->AppendSwitchWithValue(L"remote-debugging-port", L"0");
+  // The protocol runs on a pipe that only this runtime holds (see
+  // EngineProcess): no port, which any local program could reach.
+  line->AppendSwitch(L"remote-debugging-pipe");
   line->AppendSwitchWithValue(L"user-data-dir", EngineProcess::EnginePath(profile));
   // Feature lists the runtime needs; a client's own lists are added to them.
   const std::pair<std::wstring, std::wstring> kFeatureLists[] = {
@@ -166,20 +170,25 @@ bool Runtime::StartEngine(const CefSettings& settings) {
   line->AppendArgument(L"about:blank");
   if (browser_handler_) browser_handler_->OnBeforeChildProcessLaunch(line.get());
 
-  if (!engine_.Start(line, profile, kEngineStartTimeoutMs)) return false;
-  if (!devtools_.Connect(engine_.port(), engine_.browser_path())) {
-    LOG(ERROR) << "The browser engine's DevTools endpoint could not be reached";
-    engine_.Terminate();
-    return false;
-  }
+  if (!engine_.Start(line, devtools_.channel())) return false;
   devtools_.Start(
       [this](const std::string& m, const Json& p, const std::string& s) { OnEvent(m, p, s); },
       [this] { OnEngineLost(); });
+  // The first answer says the engine is up.
   Json ignored;
-  bool ok = devtools_.Call(
-      "Target.setAutoAttach",
-      {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}, "", &ignored);
-  ok = ok &&
+  if (!devtools_.Call(
+          "Target.setAutoAttach",
+          {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}, "",
+          &ignored, kEngineStartTimeoutMs)) {
+    if (!devtools_.connected())
+      LOG(ERROR) << "The browser engine ended during start-up";
+    else
+      LOG(ERROR) << "The browser engine did not answer within " << kEngineStartTimeoutMs << " ms";
+    devtools_.Close();
+    engine_.Terminate();
+    return false;
+  }
+  bool ok =
        devtools_.Call("Browser.setDownloadBehavior",
                       {{"behavior", "allowAndName"},
                        {"downloadPath", WideToUtf8(EngineProcess::EnginePath(download_folder_))},

@@ -59,7 +59,6 @@ class Runtime {
   void Stop();
   bool StartEngine(const CefSettings& settings);
   void OnEvent(const std::string& method, const Json& params, const std::string& session);
-  bool OnRawMessage(const std::string& text);
   void OnAttached(const Json& params);
   void OnPopupAttached(const std::string& target_id, const std::string& session,
                        const std::string& opener_id, const std::string& url);

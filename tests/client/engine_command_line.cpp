@@ -29,7 +29,7 @@ std::vector<std::vector<std::string>> EngineCommandLines(const std::string& mark
     }
     // The engine's own process, not its helpers: the one the runtime talks to.
     for (const std::string& a : arguments) {
-      if (a.rfind("--remote-debugging-port", 0) == 0) {
+      if (a == "--remote-debugging-pipe") {
         found.push_back(arguments);
         break;
       }

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/text.h"
+#include "common/unique_handle.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "test_client.h"
 #include "test_server.h"
@@ -25,12 +28,9 @@ std::string UnixPath(const std::wstring& path) {
   return out;
 }
 
-// The host process id of the engine started on profile: its command line
-// names the profile and it is no helper process of the engine.
-int FindEnginePid(const std::wstring& profile) {
-  std::string unix_path = UnixPath(profile);
-  if (unix_path.empty()) return 0;
-  std::string needle = "--user-data-dir=" + unix_path;
+// The first host process whose command line holds needle and is no helper
+// process of the engine.
+int FindHostProcess(const std::string& needle) {
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW(L"Z:\\proc\\*", &data);
   if (find == INVALID_HANDLE_VALUE) return 0;
@@ -49,9 +49,16 @@ int FindEnginePid(const std::wstring& profile) {
   return found;
 }
 
+// The host process id of the engine started on profile.
+int FindEnginePid(const std::wstring& profile) {
+  std::string unix_path = UnixPath(profile);
+  return unix_path.empty() ? 0 : FindHostProcess("--user-data-dir=" + unix_path);
+}
+
 bool KillHostProcess(int pid) {
   std::wstring line = L"Z:\\bin\\kill -9 " + std::to_wstring(pid);
-  STARTUPINFOW si = {sizeof(si)};
+  STARTUPINFOW si = {};
+  si.cb = sizeof(si);
   PROCESS_INFORMATION pi = {};
   if (!CreateProcessW(L"Z:\\bin\\kill", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &si, &pi))
@@ -165,11 +172,7 @@ TEST_F(LifecycleTest, EngineThatNeverStartsClosesTheBrowserInsteadOfHanging) {
   EXPECT_GE(Position("after-created:1"), 0);
   EXPECT_LT(Position("do-close:1"), Position("before-close:1"));
   std::string log = ReadFileText(profile_ + L"\\runtime_log.txt");
-  // Under Wine the end of a host program is not always seen through its
-  // handle, so the start-up deadline may be what reports it.
-  EXPECT_TRUE(log.find("The browser engine ended during start-up") != std::string::npos ||
-              log.find("The browser engine did not open its DevTools port") != std::string::npos)
-      << log;
+  EXPECT_NE(log.find("The browser engine ended during start-up"), std::string::npos) << log;
 }
 
 // A process that has ended but is not yet reaped has an empty command line.
@@ -177,44 +180,170 @@ bool HostProcessAlive(int pid) {
   return !ReadFileText(L"Z:\\proc\\" + std::to_wstring(pid) + L"\\cmdline").empty();
 }
 
-// Starts the engine on profile the way a crashed run leaves it: running on
-// its own, with its DevTools port written into the profile.
-int StartLeftoverEngine(const std::wstring& profile) {
-  std::string unix_path = UnixPath(profile);
-  if (unix_path.empty()) return 0;
-  std::wstring line = L"chromium --headless --no-sandbox --disable-gpu --no-first-run "
-                      L"--log-level=3 --remote-debugging-port=0 --user-data-dir=" +
-                      korvac::Utf8ToWide(unix_path) + L" about:blank";
-  STARTUPINFOW si = {sizeof(si)};
+// Runs a shell command of the host and returns what it printed. Wine gives
+// no handle for a Linux program, so the output's arrival (by a rename, whole)
+// is what tells that it has finished.
+std::string HostOutput(const std::string& command) {
+  std::wstring file = TestProfile(L"host") + L"\\out";
+  std::string unix_file = UnixPath(file);
+  std::string script = "(" + command + ") >'" + unix_file + ".part' 2>&1; mv '" + unix_file +
+                       ".part' '" + unix_file + "'";
+  // One argument by the Windows rules that Wine splits the line by; the
+  // script has no backslash before a quote.
+  std::string quoted;
+  for (char c : script) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+  std::wstring line = L"/bin/sh -c \"" + korvac::Utf8ToWide(quoted) + L"\"";
+  STARTUPINFOW si = {};
+  si.cb = sizeof(si);
   PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(L"Z:\\usr\\lib\\chromium\\chromium", line.data(), nullptr, nullptr, FALSE,
-                      CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
-    return 0;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  std::wstring port_file = profile + L"\\DevToolsActivePort";
-  for (int i = 0; i < 300; ++i) {
-    if (GetFileAttributesW(port_file.c_str()) != INVALID_FILE_ATTRIBUTES) return FindEnginePid(profile);
-    Sleep(100);
-  }
-  return 0;
+  if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &si, &pi))
+    return "(not started)";
+  if (pi.hThread) CloseHandle(pi.hThread);
+  if (pi.hProcess) CloseHandle(pi.hProcess);
+  for (int i = 0; i < 300 && GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+    Sleep(50);
+  return ReadFileText(file);
 }
 
-TEST_F(LifecycleTest, EngineLeftRunningOnTheProfileIsClosedBeforeANewOneStarts) {
-  CreateDirectoryW(profile_.c_str(), nullptr);
-  int leftover = StartLeftoverEngine(profile_);
-  ASSERT_GT(leftover, 0);
-  EXPECT_TRUE(Initialize());
-  EXPECT_TRUE(OpenBrowser(handler_, Url("/page")));
-  EXPECT_TRUE(RunUntil([] { return Record().HasReport("ready"); }, 15000));
-  EXPECT_FALSE(HostProcessAlive(leftover));
+// The TCP ports a host process listens on, one per line.
+std::string ListeningPorts(int pid) {
+  std::string p = std::to_string(pid);
+  return HostOutput(
+      "for fd in /proc/" + p + "/fd/*; do readlink $fd; done | sed -n 's/^socket:.\\(.*\\).$/\\1/p' "
+      "> /tmp/korvac-inodes-" + p + "; cat /proc/" + p + "/net/tcp /proc/" + p + "/net/tcp6 | "
+      "awk 'NR==FNR{own[$1]=1; next} $4==\"0A\" && own[$10]{print $2}' /tmp/korvac-inodes-" + p +
+      " -; rm -f /tmp/korvac-inodes-" + p);
+}
+
+// A loopback listener that counts who connects to it: the port a planted
+// DevToolsActivePort file names.
+class HostileListener {
+ public:
+  HostileListener() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof(address);
+    bind(socket_, reinterpret_cast<sockaddr*>(&address), size);
+    listen(socket_, 8);
+    getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      for (;;) {
+        SOCKET client = accept(socket_, nullptr, nullptr);
+        if (client == INVALID_SOCKET) return;
+        ++connections_;
+        closesocket(client);
+      }
+    });
+  }
+  ~HostileListener() {
+    closesocket(socket_);
+    thread_.join();
+    WSACleanup();
+  }
+  int port() const { return port_; }
+  int connections() const { return connections_; }
+
+ private:
+  SOCKET socket_ = INVALID_SOCKET;
+  int port_ = 0;
+  std::atomic<int> connections_{0};
+  std::thread thread_;
+};
+
+TEST_F(LifecycleTest, TheEngineListensOnNoPortAndWritesNoPortFile) {
+  ASSERT_TRUE(Initialize());
+  ASSERT_TRUE(OpenBrowser(handler_, Url("/page")));
+  ASSERT_TRUE(RunUntil([] { return Record().HasReport("ready"); }, 15000));
   int engine = FindEnginePid(profile_);
-  EXPECT_GT(engine, 0);
-  EXPECT_NE(engine, leftover);
+  ASSERT_GT(engine, 0);
+  // What any local program would connect to.
+  EXPECT_EQ(ListeningPorts(engine), "");
+  EXPECT_EQ(GetFileAttributesW((profile_ + L"\\DevToolsActivePort").c_str()),
+            INVALID_FILE_ATTRIBUTES);
   CloseAll(handler_);
-  if (HostProcessAlive(leftover)) KillHostProcess(leftover);
-  std::string log = ReadFileText(profile_ + L"\\runtime_log.txt");
-  EXPECT_NE(log.find("left running on this profile"), std::string::npos) << log;
+}
+
+TEST_F(LifecycleTest, APlantedPortFileIsNeverFollowed) {
+  // Another program keeps writing a port file of its own into the profile
+  // while the runtime starts, as if it were the engine's.
+  HostileListener hostile;
+  std::atomic<bool> stop{false};
+  std::wstring port_file = profile_ + L"\\DevToolsActivePort";
+  std::string planted = std::to_string(hostile.port()) + "\n/devtools/browser/planted\n";
+  std::thread planter([&] {
+    while (!stop) {
+      HANDLE f = CreateFileW(port_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                             nullptr, CREATE_ALWAYS, 0, nullptr);
+      if (f != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(f, planted.data(), static_cast<DWORD>(planted.size()), &written, nullptr);
+        CloseHandle(f);
+      }
+      Sleep(1);
+    }
+  });
+  bool initialized = Initialize();
+  bool opened = initialized && OpenBrowser(handler_, Url("/page"));
+  bool ready = opened && RunUntil([] { return Record().HasReport("ready"); }, 15000);
+  stop = true;
+  planter.join();
+  EXPECT_TRUE(ready);
+  EXPECT_EQ(hostile.connections(), 0);
+  CloseAll(handler_);
+}
+
+// The client's side of the next test: a run of this program that opens a
+// page and waits to be killed.
+TEST(KilledClientChild, OpensAPageAndWaits) {
+  wchar_t profile[MAX_PATH] = {};
+  if (!GetEnvironmentVariableW(L"KORVAC_KILLED_CLIENT_PROFILE", profile, MAX_PATH))
+    GTEST_SKIP() << "runs only when started by KilledClientEndsItsEngineWithinSeconds";
+  CefRefPtr<TestApp> app = new TestApp(0);
+  CefMainArgs args(GetModuleHandleW(nullptr));
+  ASSERT_TRUE(CefInitialize(args, TestSettings(profile), app.get(), nullptr));
+  CefRefPtr<TestHandler> handler = new TestHandler();
+  ASSERT_TRUE(OpenBrowser(handler, "about:blank"));
+  RunUntil([] { return false; }, 120000);
+}
+
+TEST_F(LifecycleTest, KilledClientEndsItsEngineWithinSeconds) {
+  // This program again, as a client, marked so its host process can be found.
+  std::wstring marker = L"--korvac-killed-client=" + std::to_wstring(GetCurrentProcessId());
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring line = L"\"" + std::wstring(self) +
+                      L"\" --gtest_filter=KilledClientChild.OpensAPageAndWaits " + marker;
+  SetEnvironmentVariableW(L"KORVAC_KILLED_CLIENT_PROFILE", profile_.c_str());
+  STARTUPINFOW si = {};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi = {};
+  BOOL started = CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                &si, &pi);
+  SetEnvironmentVariableW(L"KORVAC_KILLED_CLIENT_PROFILE", nullptr);
+  ASSERT_TRUE(started);
+  CloseHandle(pi.hThread);
+  UniqueHandle child(pi.hProcess);
+  int engine = 0;
+  for (int i = 0; i < 300 && !(engine = FindEnginePid(profile_)); ++i) Sleep(100);
+  ASSERT_GT(engine, 0);
+  int client = FindHostProcess(korvac::WideToUtf8(marker));
+  ASSERT_GT(client, 0);
+  Sleep(1000);  // the engine is well under way
+  ASSERT_TRUE(KillHostProcess(client));
+  DWORD killed = GetTickCount();
+  while (HostProcessAlive(engine) && GetTickCount() - killed < 15000) Sleep(100);
+  DWORD took = GetTickCount() - killed;
+  bool ended = !HostProcessAlive(engine);
+  if (!ended) KillHostProcess(engine);
+  EXPECT_TRUE(ended) << "the engine outlived its killed client";
+  EXPECT_LT(took, 5000u);
+  RecordProperty("engine_ended_ms", static_cast<int>(took));
 }
 
 }  // namespace

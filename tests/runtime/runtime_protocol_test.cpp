@@ -54,10 +54,8 @@ TEST(RuntimeProtocolTest, MalformedMessagesAreLoggedAndIgnoredAndARefusedPageClo
 
   std::string log = ReadFileText(profile + L"\\runtime_log.txt");
   // Text that is no JSON object: the broken text, the array and the string;
-  // the binary frame; then the objects with neither a numeric id nor a
-  // method name.
+  // then the objects with neither a numeric id nor a method name.
   EXPECT_EQ(Count(log, "ignored a malformed message"), 3u) << log;
-  EXPECT_EQ(Count(log, "ignored a binary message"), 1u) << log;
   EXPECT_EQ(Count(log, "ignored a message without id or method"), 3u) << log;
   EXPECT_NE(log.find("The engine could not open a page"), std::string::npos) << log;
 }
