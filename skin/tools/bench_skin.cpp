@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -17,13 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "common/text.h"
 #include "skin/container.h"
 #include "skin/control.h"
 #include "skin/image_loader.h"
 #include "skin/dialog_builder.h"
 #include "skin/gdi_handles.h"
-#include "skin/markup_values.h"
 #include "skin/skin_host.h"
 #include "skin/button_gif.h"
 #include "skin/window_wnd.h"
@@ -33,28 +32,6 @@
 using namespace SkinUI;
 
 namespace {
-
-// Text drawn with a host font, as the skins' labels and buttons draw it.
-class TextUI : public CControlUI {
- public:
-  const char* GetClass() const override { return "BenchTextUI"; }
-  void SetAttribute(const char* name, const char* value) override {
-    if (std::strcmp(name, "font") == 0) font_ = ParseNumber(value);
-    else CControlUI::SetAttribute(name, value);
-  }
-  void PaintText(HDC dc) override {
-    if (text_.empty() || host_ == nullptr) return;
-    ScopedSelect font(dc, host_->GetFont(font_));
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, RGB(0x33, 0x33, 0x33));
-    std::wstring wide = korvac::AnsiToWide(text_);
-    RECT area = item_;
-    ::DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &area, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-  }
-
- private:
-  int font_ = -1;
-};
 
 class BenchWindow : public CWindowWnd, public IDialogBuilderCallback {
  public:
@@ -87,8 +64,7 @@ class BenchWindow : public CWindowWnd, public IDialogBuilderCallback {
     return CWindowWnd::HandleMessage(message, wparam, lparam);
   }
   CControlUI* CreateControl(const char* tag) override {
-    if (std::strcmp(tag, "ButtonGif") == 0) return new CButtonGifUI;
-    return std::strcmp(tag, "Text") == 0 ? new TextUI : nullptr;
+    return std::strcmp(tag, "ButtonGif") == 0 ? new CButtonGifUI : nullptr;
   }
 
  private:
@@ -154,33 +130,33 @@ const char kSkin[] = R"(<?xml version="1.0" encoding="utf-8"?>
   <Font name="新宋体" size="12" underline="true"/>
   <VerticalLayout bkimage="file='bench_bg.png'">
     <HorizontalLayout name="wheel" height="355" bkimage="file='bench_banner1.png' fade='0'">
-      <VerticalLayout name="browsedirbg" float="true" pos="15,112,533,221"
+      <VerticalLayout name="browsedirbg" float="true" pos="15,112,533,221" visible="false"
                       bkimage="file='bench_panel.png' corner='4,4,4,4'">
-        <Text float="true" pos="20,15,120,35" font="2" text="安装目录"/>
+        <Label float="true" pos="20,15,120,35" font="2" text="安装目录"/>
         <Control float="true" pos="120,12,420,38" bkimage="file='bench_panel.png' corner='4,4,4,4'"/>
         <Control float="true" pos="430,12,470,38" bkimage="file='bench_sprite.png' source='0,0,148,40'"/>
-        <Text float="true" pos="20,60,360,80" text="所需空间: 193.0M  可用空间: 57G"/>
-        <Text float="true" pos="380,60,500,80" font="1" text="恢复默认路径"/>
+        <Label float="true" pos="20,60,360,80" text="所需空间: 193.0M  可用空间: 57G"/>
+        <Button float="true" pos="380,60,500,80" font="1" text="恢复默认路径"/>
       </VerticalLayout>
       <VerticalLayout name="progressbg" float="true" pos="0,339,0,0" width="538" height="16"
-                      bkimage="file='bench_track.png'">
+                      bkimage="file='bench_track.png'" visible="false">
         <Control float="true" pos="0,2,0,0" width="300" height="11" bkimage="file='bench_fore.png' dest='0,0,300,11'"/>
       </VerticalLayout>
     </HorizontalLayout>
     <VerticalLayout/>
     <HorizontalLayout height="45">
       <HorizontalLayout name="install_step_1">
-        <Text width="200" text="单击“开始安装”表示您接受《"/>
-        <Text width="80" font="4" text="用户许可协议"/>
-        <Text width="12" text="》"/>
+        <Label width="200" text="单击“开始安装”表示您接受《"/>
+        <Button width="80" font="4" text="用户许可协议" textcolor="#FF2080E0"/>
+        <Label width="12" text="》"/>
         <Control/>
-        <Text width="80" font="4" text="自定义安装"/>
-        <Text width="40" font="4" text="返回" visible="false"/>
+        <Button width="80" font="4" text="自定义安装"/>
+        <Button width="40" font="4" text="返回" visible="false"/>
         <Control width="148" height="40" bkimage="file='bench_sprite.png' source='0,0,148,40'"/>
       </HorizontalLayout>
-      <HorizontalLayout name="install_step_2" visible="false"><Text text="正在复制新文件"/></HorizontalLayout>
+      <HorizontalLayout name="install_step_2" visible="false"><Label text="正在复制新文件"/></HorizontalLayout>
       <HorizontalLayout name="install_step_3" visible="false">
-        <Text text="安装已完成"/><Control width="148" height="40" bkimage="file='bench_sprite.png' source='0,40,148,80'"/>
+        <Label text="安装已完成"/><Control width="148" height="40" bkimage="file='bench_sprite.png' source='0,40,148,80'"/>
       </HorizontalLayout>
     </HorizontalLayout>
   </VerticalLayout>
@@ -404,7 +380,7 @@ int main(int argc, char** argv) {
     ::GdiFlush();
     return Now() - start;
   };
-  std::vector<double> blits, fulls, banners, own_full, own_banner;
+  std::vector<double> blits, fulls, own_full, own_banner;
   double blit_cpu = 0;
   double full_cpu = 0;
   for (int round = 0; round < repaints + 20; ++round) {
@@ -444,57 +420,71 @@ int main(int argc, char** argv) {
     own_banner.push_back(Now() - start);
   }
 
-  // Banner steps as the installer makes them, 10 steps of fade per picture.
+  // Banner steps as the installer makes them, 10 steps of fade per picture:
+  // as its window starts (folder and progress panels hidden), then with
+  // both panels shown over the banner.
   CControlUI* wheel = window.host.FindControl("wheel");
-  int step = 0;
-  char image[96];
-  double banner_cpu = 0;
-  for (int round = 0; round < steps + 20; ++round) {
-    const double cpu = ProcessCpu();
-    step = step >= 980 ? 0 : step + 10;
-    const bool first = step < 500;
-    const int limit_low = first ? 490 : 990;
-    const int limit_high = first ? 250 : 750;
-    const int fade = step < limit_high ? step % 250 : (limit_low - step) % 250;
-    std::snprintf(image, sizeof(image), "file='%s' fade='%d'", first ? "bench_banner1.png" : "bench_banner2.png",
-                  fade < 0 ? 0 : fade);
-    double start = Now();
-    if (step == 0) {
-      window.host.RemoveAllImages();
-      window.host.ReloadImages();
-    }
-    wheel->SetBkImage(image);
+  struct BannerFigures {
+    double median;
+    double p90;
+    double cpu;
+  };
+  auto run_banner = [&](bool panels) {
+    window.host.FindControl("browsedirbg")->SetVisible(panels);
+    window.host.FindControl("progressbg")->SetVisible(panels);
     ::UpdateWindow(hwnd);
-    ::GdiFlush();
-    double elapsed = Now() - start;
-    if (round >= 20) {
-      banners.push_back(elapsed);
-      banner_cpu += ProcessCpu() - cpu;
-    }
     Pump();
-  }
+    std::vector<double> times;
+    double cpu_total = 0;
+    int step = 0;
+    char image[96];
+    for (int round = 0; round < steps + 20; ++round) {
+      const double cpu = ProcessCpu();
+      step = step >= 980 ? 0 : step + 10;
+      const bool first = step < 500;
+      const int limit_low = first ? 490 : 990;
+      const int limit_high = first ? 250 : 750;
+      const int fade = step < limit_high ? step % 250 : (limit_low - step) % 250;
+      std::snprintf(image, sizeof(image), "file='%s' fade='%d'", first ? "bench_banner1.png" : "bench_banner2.png",
+                    fade < 0 ? 0 : fade);
+      const double start = Now();
+      if (step == 0) {
+        window.host.RemoveAllImages();
+        window.host.ReloadImages();
+      }
+      wheel->SetBkImage(image);
+      ::UpdateWindow(hwnd);
+      ::GdiFlush();
+      const double elapsed = Now() - start;
+      if (round >= 20) {
+        times.push_back(elapsed);
+        cpu_total += ProcessCpu() - cpu;
+      }
+      Pump();
+    }
+    std::sort(times.begin(), times.end());
+    return BannerFigures{times[times.size() / 2], times[times.size() * 9 / 10], cpu_total / steps};
+  };
+  const BannerFigures start_state = run_banner(false);
+  const BannerFigures panels_shown = run_banner(true);
 
   if (std::getenv("BENCH_SKIN_DETAIL") != nullptr) PrintControlTimes(window.host.GetRoot());
 
   const double blit = Median(blits);
   const double full = Median(fulls);
-  const double banner = Median(banners);
-  banner_cpu /= steps;
   std::printf("paint cycle, one BitBlt of 541x402:  median %.3f ms, CPU %.3f ms\n", blit, blit_cpu);
   std::printf("paint cycle, full skin repaint:      median %.3f ms, CPU %.3f ms (ratio to the BitBlt %.2f)\n",
               full, full_cpu, full / blit);
   std::printf("  of which painting the tree:        median %.3f ms\n", Median(own_full));
   std::printf("  painting the banner area alone:    median %.3f ms\n", Median(own_banner));
-  std::printf("banner step 541x355:    median %.3f ms, 90th percentile %.3f ms\n", banner,
-              [&] {
-                std::vector<double> v = banners;
-                std::sort(v.begin(), v.end());
-                return v[v.size() * 9 / 10];
-              }());
-  std::printf("banner step CPU:        %.3f ms a step (this process, mean)\n", banner_cpu);
-  std::printf("banner at 10 steps/s:   %.2f %% of one core by CPU time, %.2f %% by median wall time "
-              "(goal under 1 %%, under 1 ms a step): %s\n",
-              banner_cpu * 10 / 1000 * 100, banner * 10 / 1000 * 100, banner_cpu < 1.0 ? "met" : "missed");
+  const std::pair<const char*, BannerFigures> banner_runs[] = {{"as the window starts", start_state},
+                                                                {"with both panels shown", panels_shown}};
+  for (const auto& [name, figures] : banner_runs) {
+    std::printf("banner step 541x355, %s: median %.3f ms, 90th percentile %.3f ms, CPU %.3f ms a step\n", name,
+                figures.median, figures.p90, figures.cpu);
+    std::printf("  at 10 steps/s: %.2f %% of one core by CPU time (goal under 1 %%, under 1 ms a step): %s\n",
+                figures.cpu * 10 / 1000 * 100, figures.cpu < 1.0 ? "met" : "missed");
+  }
   ::DestroyWindow(hwnd);
   BenchControls(repaints, steps);
   return 0;
