@@ -1,22 +1,34 @@
 // Korvacuninstall: copies itself to the temporary folder and runs from
-// there, so that it can delete the folder it was started from.
+// there, so that it can delete the folder it was started from; then shows
+// the wizard.
 #include <windows.h>
 #include <objbase.h>
 
-#include <string>
-
+#include "skin/skin_host.h"
 #include "uninstaller/relocation.h"
+#include "uninstaller/uninstall_window.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (korvac::RelocateToTemp(instance)) return 0;
-  // Seam: the skin toolkit takes the module instance here (SetInstance) once
-  // it exists.
+  SkinUI::CSkinHostUI::SetInstance(instance);
   if (FAILED(CoInitialize(nullptr))) return 0;
   const std::string install_folder = korvac::ReadInstallFolder();
-  // Seam: the wizard (CUnInstallFrameWnd, titled "Korvaria卸载程序") is
-  // created, centred and run here with `install_folder` once the skin
-  // toolkit exists. Until then nothing is removed without the user's word.
-  static_cast<void>(install_folder);
+
+  // The window deletes itself when it is destroyed; only its handle is kept.
+  auto* frame = new korvac::CUnInstallFrameWnd;
+  HWND window = frame->Create(nullptr, "Korvaria卸载程序",
+                              WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS |
+                                  WS_CLIPCHILDREN,
+                              0, 0, 0, 800, 572);
+  if (window == nullptr) {
+    delete frame;
+  } else {
+    frame->CenterWindow();
+    frame->task().set_install_folder(install_folder);
+    ShowWindow(window, SW_SHOW);
+    SkinUI::CSkinHostUI::MessageLoop();
+    if (IsWindow(window)) DestroyWindow(window);
+  }
   CoUninitialize();
   return 0;
 }

@@ -1,0 +1,256 @@
+// The wizard in this process, with the real skin and pictures: clicks and
+// keys are posted to the window as the system would deliver them, and the
+// steps, texts and the removal are read back.
+#include "uninstaller/uninstall_window.h"
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "common/unique_handle.h"
+#include "installer/test_folder.h"
+#include "skin/control.h"
+#include "skin/option.h"
+#include "skin/progress.h"
+
+namespace korvac {
+namespace {
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class UninstallWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    SkinUI::CSkinHostUI::SetInstance(GetModuleHandleA(nullptr));
+    install_ = root_.path() + "Korvac\\";
+    CreateDirectoryA(install_.c_str(), nullptr);
+    WriteFile(install_ + "Korvac.exe", "client");
+    CreateDirectoryA((install_ + "locales").c_str(), nullptr);
+    WriteFile(install_ + "locales\\zh-CN.pak", std::string(4096, 'z'));
+  }
+  void TearDown() override {
+    if (window_ != nullptr && IsWindow(window_)) DestroyWindow(window_);
+    Pump(50);
+    CoUninitialize();
+  }
+
+  // Opens the wizard as the program does, on `folder`.
+  void Open(const std::string& folder) {
+    frame_ = new CUnInstallFrameWnd;
+    window_ = frame_->Create(nullptr, "Korvaria卸载程序",
+                             WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS |
+                                 WS_CLIPCHILDREN,
+                             0, 0, 0, 800, 572);
+    ASSERT_NE(window_, nullptr);
+    frame_->CenterWindow();
+    frame_->task().set_install_folder(folder);
+    ShowWindow(window_, SW_SHOW);
+    Pump(300);
+  }
+
+  // Delivers what is waiting for `ms`; false once the quit message came.
+  bool Pump(DWORD ms) {
+    const DWORD start = GetTickCount();
+    do {
+      MSG message;
+      while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+          quit_ = true;
+          return false;
+        }
+        if (!SkinUI::CSkinHostUI::TranslateMessage(&message)) {
+          TranslateMessage(&message);
+          DispatchMessageA(&message);
+        }
+      }
+      Sleep(5);
+    } while (GetTickCount() - start < ms);
+    return true;
+  }
+
+  SkinUI::CControlUI* Control(const char* name) {
+    SkinUI::CControlUI* control = frame_->skin().FindControl(name);
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+  std::string Text(const char* name) { return Control(name)->GetText(); }
+  bool Visible(const char* name) { return Control(name)->IsVisible(); }
+  bool Ticked(const char* name) {
+    return static_cast<SkinUI::COptionUI*>(Control(name)->GetInterface("Option"))->IsSelected();
+  }
+
+  // A left click in the middle of the control, as the mouse sends it.
+  void Click(const char* name) {
+    const RECT pos = Control(name)->GetPos();
+    const LPARAM point = MAKELPARAM((pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
+    PostMessageA(window_, WM_MOUSEMOVE, 0, point);
+    PostMessageA(window_, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PostMessageA(window_, WM_LBUTTONUP, 0, point);
+    Pump(100);
+  }
+
+  // The step whose panel shows; 0 when none or several do.
+  int Step() {
+    int shown = 0;
+    for (int step = 1; step <= 4; ++step) {
+      if (Visible(("uninstStep_" + std::to_string(step)).c_str())) shown = shown ? -1 : step;
+    }
+    return shown < 0 ? 0 : shown;
+  }
+
+  bool WaitForStep(int step, DWORD ms) {
+    for (DWORD waited = 0; waited < ms && Step() != step; waited += 100) Pump(100);
+    return Step() == step;
+  }
+
+  TestFolder root_{"D:\\"};
+  std::string install_;
+  CUnInstallFrameWnd* frame_ = nullptr;
+  HWND window_ = nullptr;
+  bool quit_ = false;
+};
+
+TEST_F(UninstallWindowTest, OpensOnTheQuestionWithTheSkinsAnswers) {
+  Open(install_);
+  EXPECT_EQ(Step(), 1);
+  EXPECT_TRUE(Ticked("ask"));
+  EXPECT_EQ(Text("next1"), "曾经爱过");
+  EXPECT_EQ(Text("next"), "累觉不爱");
+  EXPECT_EQ(Text("close1Btn"), "继续爱");
+  RECT client{};
+  GetClientRect(window_, &client);
+  EXPECT_EQ(client.right, 541);  // the skin's size, no system frame
+  EXPECT_EQ(client.bottom, 402);
+  EXPECT_EQ(SendMessageA(window_, WM_NCHITTEST, 0, 0), HTCLIENT);  // outside the window
+  RECT window{};
+  GetWindowRect(window_, &window);
+  // The caption area drags the window; a button in it would not.
+  EXPECT_EQ(SendMessageA(window_, WM_NCHITTEST, 0, MAKELPARAM(window.left + 150, window.top + 30)),
+            HTCAPTION);
+  EXPECT_EQ(SendMessageA(window_, WM_NCHITTEST, 0, MAKELPARAM(window.left + 150, window.top + 200)),
+            HTCLIENT);
+}
+
+TEST_F(UninstallWindowTest, AskRelabelsTheAnswersBothWaysAndBothLeadOn) {
+  Open(install_);
+  Click("ask");
+  EXPECT_FALSE(Ticked("ask"));
+  EXPECT_EQ(Text("next1"), "跳过");
+  EXPECT_EQ(Text("next"), "下一步");
+  EXPECT_EQ(Text("close1Btn"), "取消");
+  Click("ask");
+  EXPECT_TRUE(Ticked("ask"));
+  EXPECT_EQ(Text("next1"), "曾经爱过");
+  EXPECT_EQ(Text("next"), "累觉不爱");
+  EXPECT_EQ(Text("close1Btn"), "继续爱");
+  Click("ask");
+  Click("next");  // "下一步" now
+  EXPECT_EQ(Step(), 2);
+}
+
+TEST_F(UninstallWindowTest, CancelOnEitherStepRemovesNothing) {
+  for (const char* cancel : {"close1Btn", "close2Btn"}) {
+    SCOPED_TRACE(cancel);
+    quit_ = false;
+    Open(install_);
+    if (std::string(cancel) == "close2Btn") {
+      Click("next1");
+      ASSERT_EQ(Step(), 2);
+      Click("col1");
+      Click("col3");
+      EXPECT_TRUE(Ticked("col1"));
+      EXPECT_FALSE(Ticked("col2"));
+    }
+    Click(cancel);
+    EXPECT_TRUE(quit_);
+    EXPECT_EQ(frame_->task().thread(), nullptr);
+    DestroyWindow(window_);
+    Pump(50);
+    EXPECT_TRUE(Exists(install_ + "Korvac.exe"));
+  }
+}
+
+TEST_F(UninstallWindowTest, ReasonTakesSeventyCharactersAtMost) {
+  Open(install_);
+  Click("next1");
+  Click("reasonText");
+  for (int i = 0; i < 80; ++i) PostMessageA(window_, WM_CHAR, 'a' + i % 26, 1);
+  Pump(300);
+  EXPECT_EQ(Text("reasonText").size(), 70u);
+}
+
+TEST_F(UninstallWindowTest, RemovalShowsProgressThenTheDoneStep) {
+  Open(install_);
+  Click("next");
+  Click("uninstall");
+  EXPECT_NE(frame_->task().thread(), nullptr);
+  ASSERT_TRUE(WaitForStep(4, 60000));
+  EXPECT_EQ(static_cast<SkinUI::CProgressUI*>(Control("progress")->GetInterface("Progress"))
+                ->GetValue(),
+            100);
+  EXPECT_FALSE(Exists(install_));
+  EXPECT_EQ(Text("doneText"), "《Korvaria》已经卸载完成");
+  EXPECT_EQ(Text("doneDetail"), "");
+  // A stray progress message with lParam set changes nothing.
+  PostMessageA(window_, WM_UNINSTALL_PROGRESS, 5, 1);
+  Pump(100);
+  EXPECT_EQ(Step(), 4);
+  Click("finishBtn");
+  EXPECT_TRUE(quit_);
+}
+
+TEST_F(UninstallWindowTest, DoneStepNamesTheFolderThatStayed) {
+  const std::string photos = root_.path() + "Photos\\";
+  CreateDirectoryA(photos.c_str(), nullptr);
+  WriteFile(photos + "cat.jpg", "a photo");
+  const std::string held = install_ + "locales\\zh-CN.pak";
+  UniqueFileHandle file(CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(file);
+  const struct {
+    std::string folder;
+    const char* title;
+  } cases[] = {
+      {install_, "《Korvaria》已卸载，但有文件未能删除"},
+      {photos, "《Korvaria》已卸载，安装文件夹未删除"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    Open(c.folder);
+    Click("next1");
+    Click("uninstall");
+    ASSERT_TRUE(WaitForStep(4, 60000));
+    EXPECT_EQ(Text("doneText"), c.title);
+    EXPECT_NE(Text("doneDetail").find(c.folder), std::string::npos) << Text("doneDetail");
+    DestroyWindow(window_);
+    Pump(50);
+  }
+  EXPECT_TRUE(Exists(held));
+  EXPECT_TRUE(Exists(photos + "cat.jpg"));
+}
+
+TEST_F(UninstallWindowTest, SystemCloseEndsTheWizard) {
+  Open(install_);
+  PostMessageA(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
+  Pump(100);
+  EXPECT_TRUE(quit_);
+  // Escape does nothing here, unlike in the installer.
+  quit_ = false;
+  PostMessageA(window_, WM_KEYDOWN, VK_ESCAPE, 0);
+  Pump(100);
+  EXPECT_FALSE(quit_);
+}
+
+}  // namespace
+}  // namespace korvac
