@@ -8,24 +8,22 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "common/unique_handle.h"
-#include "installer/test_folder.h"
 #include "skin/control.h"
 #include "skin/option.h"
 #include "skin/progress.h"
+#include "tests/support/files.h"
 
 namespace korvac {
 namespace {
 
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+using test::PathExists;
+using test::TestFolder;
 
 void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
+  ASSERT_TRUE(test::WriteWholeFile(path, text)) << path;
 }
 
 class UninstallWindowTest : public ::testing::Test {
@@ -177,7 +175,7 @@ TEST_F(UninstallWindowTest, CancelOnEitherStepRemovesNothing) {
     EXPECT_EQ(frame_->task().thread(), nullptr);
     DestroyWindow(window_);
     Pump(50);
-    EXPECT_TRUE(Exists(install_ + "Korvac.exe"));
+    EXPECT_TRUE(PathExists(install_ + "Korvac.exe"));
   }
 }
 
@@ -199,7 +197,7 @@ TEST_F(UninstallWindowTest, RemovalShowsProgressThenTheDoneStep) {
   EXPECT_EQ(static_cast<SkinUI::CProgressUI*>(Control("progress")->GetInterface("Progress"))
                 ->GetValue(),
             100);
-  EXPECT_FALSE(Exists(install_));
+  EXPECT_FALSE(PathExists(install_));
   EXPECT_EQ(Text("doneText"), "《Korvaria》已经卸载完成");
   EXPECT_EQ(Text("doneDetail"), "");
   // A stray progress message with lParam set changes nothing.
@@ -236,8 +234,8 @@ TEST_F(UninstallWindowTest, DoneStepNamesTheFolderThatStayed) {
     DestroyWindow(window_);
     Pump(50);
   }
-  EXPECT_TRUE(Exists(held));
-  EXPECT_TRUE(Exists(photos + "cat.jpg"));
+  EXPECT_TRUE(PathExists(held));
+  EXPECT_TRUE(PathExists(photos + "cat.jpg"));
 }
 
 TEST_F(UninstallWindowTest, SystemCloseEndsTheWizard) {

@@ -1,8 +1,9 @@
 // The uninstaller's start-up and worker with the real programs under Wine:
 // a silent installation by Korvacinstall.exe, then the removal started from
-// the install folder as the uninstall entry starts it. Until the wizard
-// exists, uninstall_driver.exe stands in for its window (same relocation,
-// same worker); Korvacuninstall.exe's own relocation is checked as well.
+// the install folder as the uninstall entry starts it: Korvacuninstall.exe
+// driven by mouse and keyboard input, and uninstall_driver.exe, the same
+// relocation and worker without the window, which records what it saw
+// (the install folder it was given, every progress value, the outcome).
 #include <windows.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
@@ -157,6 +158,70 @@ Record WaitForRecord(const std::string& path, DWORD timeout_ms = 120000) {
 
 std::string FileName(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
 
+// The wizard's window, once it shows, with its process and program.
+struct Wizard {
+  HWND window = nullptr;
+  UniqueHandle process;
+  std::string program;
+};
+
+Wizard WaitForWizard(DWORD timeout_ms = 60000) {
+  Wizard wizard;
+  for (DWORD waited = 0; waited < timeout_ms; waited += 100) {
+    wizard.window = FindWindowA("UIMainFrame", "Korvaria卸载程序");
+    if (wizard.window != nullptr && IsWindowVisible(wizard.window)) break;
+    wizard.window = nullptr;
+    Sleep(100);
+  }
+  if (wizard.window == nullptr) return wizard;
+  Sleep(500);  // its first paint
+  DWORD process_id = 0;
+  GetWindowThreadProcessId(wizard.window, &process_id);
+  wizard.process.reset(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
+                                   process_id));
+  char image[MAX_PATH] = {};
+  DWORD size = MAX_PATH;
+  if (wizard.process && QueryFullProcessImageNameA(wizard.process.get(), 0, image, &size)) {
+    wizard.program = image;
+  }
+  return wizard;
+}
+
+// Runs xdotool of the host on the display Wine draws on: its input reaches
+// the window as a user's mouse and keyboard do. (Input that a Windows
+// program of the prefix sends with SendInput does not, under Wine.)
+void Xdotool(const std::string& arguments) {
+  std::string command = "xdotool " + arguments;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION started{};
+  ASSERT_TRUE(CreateProcessA("Z:\\usr\\bin\\xdotool", &command[0], nullptr, nullptr, FALSE, 0,
+                             nullptr, nullptr, &startup, &started));
+  UniqueHandle process(started.hProcess);
+  UniqueHandle thread(started.hThread);
+  WaitForSingleObject(process.get(), 10000);
+  Sleep(500);  // the window's answer to the input
+}
+
+void ClickAt(HWND window, int x, int y) {
+  POINT point{x, y};
+  ClientToScreen(window, &point);
+  Xdotool("mousemove " + std::to_string(point.x) + " " + std::to_string(point.y) + " click 1");
+}
+
+void TypeText(const std::string& text) { Xdotool("type --delay 30 \"" + text + "\""); }
+
+// Where the skin puts the controls, in the window's client area (the skin's
+// panel lies 4 pixels to the right).
+struct Spot {
+  int x, y;
+};
+constexpr Spot kAsk{313, 185}, kNext1{211, 376}, kNext{340, 376}, kClose1{469, 376};
+constexpr Spot kCol1{313, 139}, kCol3{313, 191}, kReason{415, 279}, kUninstall{340, 376};
+constexpr Spot kFinish{469, 376};
+
+void Click(const Wizard& wizard, Spot spot) { ClickAt(wizard.window, spot.x, spot.y); }
+
 class UninstallerE2E : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -191,6 +256,28 @@ class UninstallerE2E : public ::testing::Test {
     return WaitForRecord(record_);
   }
 
+  // Korvacinstall.exe silently into install_. The installed client would
+  // start a browser engine; holding its single-instance mutex makes it
+  // leave at once.
+  void InstallSilently() {
+    UniqueHandle client_guard(CreateMutexA(nullptr, FALSE, "KorvacCef"));
+    std::string command = "\"" + installer_ + "\" silence";
+    SetEnvironmentVariableA("INSTALLPATH", install_.c_str());
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
+    const BOOL ok = CreateProcessA(installer_.c_str(), &command[0], nullptr, nullptr, FALSE, 0,
+                                   nullptr, nullptr, &startup, &started);
+    SetEnvironmentVariableA("INSTALLPATH", nullptr);
+    ASSERT_TRUE(ok);
+    UniqueHandle installer(started.hProcess);
+    UniqueHandle thread(started.hThread);
+    ASSERT_EQ(WaitForSingleObject(installer.get(), 180000), WAIT_OBJECT_0);
+    Sleep(500);
+    EndProcessesIn(install_);
+    ASSERT_TRUE(Exists(install_ + "Korvacuninstall.exe"));
+  }
+
   // A folder with the programs' names in it, as after an installation.
   void MakeInstallFolder(const std::string& client_program) {
     CreateDirectoryA(install_.c_str(), nullptr);
@@ -206,26 +293,7 @@ class UninstallerE2E : public ::testing::Test {
 };
 
 TEST_F(UninstallerE2E, RoundTripRemovesWhatWasInstalledAndNothingElse) {
-  {
-    // The installed client would start a browser engine; holding its
-    // single-instance mutex makes it leave at once.
-    UniqueHandle client_guard(CreateMutexA(nullptr, FALSE, "KorvacCef"));
-    SetEnvironmentVariableA("CALLPROCESSID", nullptr);
-    const std::string command = installer_;
-    std::string installer_command = "\"" + installer_ + "\" silence";
-    SetEnvironmentVariableA("INSTALLPATH", install_.c_str());
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION started{};
-    ASSERT_TRUE(CreateProcessA(installer_.c_str(), &installer_command[0], nullptr, nullptr, FALSE,
-                               0, nullptr, nullptr, &startup, &started));
-    SetEnvironmentVariableA("INSTALLPATH", nullptr);
-    UniqueHandle installer(started.hProcess);
-    UniqueHandle thread(started.hThread);
-    ASSERT_EQ(WaitForSingleObject(installer.get(), 180000), WAIT_OBJECT_0);
-    Sleep(500);
-    EndProcessesIn(install_);
-  }
+  InstallSilently();
   ASSERT_TRUE(Exists(install_ + "Korvacuninstall.exe"));
   ASSERT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKeyPath));
   ASSERT_TRUE(Exists(programs_menu_ + "Korvaria.lnk"));
@@ -269,6 +337,13 @@ TEST_F(UninstallerE2E, RoundTripRemovesWhatWasInstalledAndNothingElse) {
   ASSERT_EQ(new_copies.size(), 1u);
   EXPECT_EQ(new_copies[0].size(), std::string("~unXXXX.TMP").size());
   EXPECT_EQ(ReadFile(TemporaryFolder() + new_copies[0]), ReadFile(uninstaller));
+  // Its wizard runs from the copy; closed with the system's close command,
+  // it removes nothing.
+  Wizard wizard = WaitForWizard();
+  ASSERT_NE(wizard.window, nullptr);
+  EXPECT_EQ(FileName(wizard.program).substr(0, 3), "~un");
+  PostMessageA(wizard.window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(WaitForSingleObject(wizard.process.get(), 30000), WAIT_OBJECT_0);
   EXPECT_TRUE(Exists(install_ + "Korvac.exe")) << "the uninstaller removed files unasked";
 
   const Record record = UninstallFrom(install_);
@@ -382,6 +457,70 @@ TEST_F(UninstallerE2E, InstallPathThatIsNoInstallationKeepsItsFiles) {
     EXPECT_EQ(ReadFile(canary), "a photo");
     DeleteFileA(canary.c_str());
     if (c.plant_client) DeleteFileA((c.folder + "Korvac.exe").c_str());
+  }
+}
+
+TEST_F(UninstallerE2E, WizardRemovesTheInstallationDrivenByTheMouse) {
+  InstallSilently();
+  const char run_value[] = "Korvac.exe autostart";
+  SetValue(HKEY_CURRENT_USER, kRunKeyPath, "Korvac", REG_SZ, run_value, sizeof(run_value));
+  CreateDirectoryA((install_ + "web").c_str(), nullptr);
+  WriteFile(install_ + "web\\link.config", "[DESKTOPICON]\r\nnumber=1\r\n[WEB0]\r\nname=Korvaria 商城\r\n");
+  WriteFile(desktop_ + "Korvaria 商城.url", "[InternetShortcut]\r\nURL=https://example.com/\r\n");
+  WriteFile(desktop_ + "korvac-unrelated.txt", "the user's");
+
+  UniqueHandle first = Start(install_ + "Korvacuninstall.exe", nullptr);
+  ASSERT_TRUE(first);
+  Wizard wizard = WaitForWizard();
+  ASSERT_NE(wizard.window, nullptr);
+  EXPECT_EQ(wizard.program.substr(0, wizard.program.find_last_of('\\') + 1), TemporaryFolder());
+
+  Click(wizard, kAsk);  // unticked: the answers read "跳过", "下一步", "取消"
+  Click(wizard, kAsk);  // ticked again
+  EXPECT_TRUE(Exists(install_ + "Korvac.exe"));
+  Click(wizard, kNext);  // "累觉不爱" leads to the survey
+  Click(wizard, kCol1);
+  Click(wizard, kCol3);
+  Click(wizard, kReason);
+  TypeText("more themes please");
+  EXPECT_TRUE(Exists(install_ + "Korvac.exe")) << "removed before the user said so";
+  Click(wizard, kUninstall);
+
+  for (int i = 0; i < 600 && Exists(install_); ++i) Sleep(100);
+  EXPECT_FALSE(Exists(install_));
+  EXPECT_FALSE(Exists(programs_menu_));
+  EXPECT_FALSE(Exists(desktop_ + "Korvaria.lnk"));
+  EXPECT_FALSE(Exists(desktop_ + "Korvaria 商城.url"));
+  EXPECT_TRUE(Exists(desktop_ + "korvac-unrelated.txt"));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKeyPath));
+  EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, kRunKeyPath, "Korvac"));
+  Sleep(1000);
+  Click(wizard, kFinish);
+  EXPECT_EQ(WaitForSingleObject(wizard.process.get(), 30000), WAIT_OBJECT_0);
+  DeleteFileA((desktop_ + "korvac-unrelated.txt").c_str());
+}
+
+TEST_F(UninstallerE2E, WizardCancelledByTheMouseRemovesNothing) {
+  MakeInstallFolder(BinFolder() + "running_client.exe");
+  // Started from a folder without Korvac.exe, it runs in place on
+  // "INSTALLPATH".
+  const std::string program = root_.path() + "Korvacuninstall.exe";
+  ASSERT_TRUE(CopyFileA((BinFolder() + "Korvacuninstall.exe").c_str(), program.c_str(), FALSE));
+  for (const bool on_survey : {false, true}) {
+    SCOPED_TRACE(on_survey ? "close2Btn" : "close1Btn");
+    UniqueHandle first = Start(program, install_.c_str());
+    Wizard wizard = WaitForWizard();
+    ASSERT_NE(wizard.window, nullptr);
+    if (on_survey) {
+      Click(wizard, kNext1);
+      Click(wizard, kCol1);
+      Click(wizard, kClose1);  // close2Btn lies where close1Btn did
+    } else {
+      Click(wizard, kClose1);
+    }
+    EXPECT_EQ(WaitForSingleObject(wizard.process.get(), 30000), WAIT_OBJECT_0);
+    EXPECT_TRUE(Exists(install_ + "Korvac.exe"));
+    EXPECT_TRUE(Exists(install_ + "browserCache\\Korvac_log.txt"));
   }
 }
 
