@@ -33,3 +33,10 @@ echo "(D: of that prefix is $(realpath "$job/drive_d"))"
 # under build/x86_64/main-job/ when there is no display, and closes the client.
 tools/main-job-client.sh build/x86_64/main-job/prefix build/x86_64/main-job
 # ---- end of the client part --------------------------------------------------
+
+# ---- uninstaller: the wizard removes the installation ------------------------
+# Uninstalls the main job's installation through the wizard with the
+# display's mouse and keyboard, saves a screenshot of each step under
+# build/x86_64/main-job/ and prints what is left of Korvaria in the prefix.
+tools/main-job-uninstall.sh build/x86_64/main-job/prefix build/x86_64/main-job
+# ---- end of the uninstaller part ---------------------------------------------
