@@ -34,9 +34,9 @@ click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.6; }
 
 echo "uninstaller: the wizard shows (X window $window)"
 shot uninstall-1-question
-click 313 185                      # "ask": the answers change
+click 304 185                      # "ask": the answers change
 shot uninstall-1b-question-unticked
-click 313 185                      # and back
+click 304 185                      # and back
 click 340 376                      # "累觉不爱": on to the survey
 click 313 139; click 313 191       # two reasons
 click 415 279; xdotool type --delay 40 'more themes please'; sleep 0.5
@@ -52,6 +52,6 @@ sleep 1
 echo "uninstaller: what is left of Korvaria in the prefix"
 cmake/wine-run --prefix "$prefix" -- build/x86_64/bin/inspect_install.exe "$folder" | tr -d '\r'
 echo "  autostart value:"
-"${wine_run[@]}" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Korvac 2>&1 | tr -d '\r' | sed 's/^/    /' || true
+"${wine_run[@]}" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Korvac 2>&1 | iconv -f GBK -t UTF-8 | tr -d '\r' | sed 's/^/    /' || true
 echo "  temporary copies of the uninstaller (they stay):"
 find "$prefix/drive_c/users" -iname '~un*.tmp' 2>/dev/null | sed 's/^/    /'

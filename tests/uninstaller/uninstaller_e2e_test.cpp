@@ -216,7 +216,7 @@ void TypeText(const std::string& text) { Xdotool("type --delay 30 \"" + text + "
 struct Spot {
   int x, y;
 };
-constexpr Spot kAsk{313, 185}, kNext1{211, 376}, kNext{340, 376}, kClose1{469, 376};
+constexpr Spot kAsk{304, 185}, kNext1{211, 376}, kNext{340, 376}, kClose1{469, 376};
 constexpr Spot kCol1{313, 139}, kCol3{313, 191}, kReason{415, 279}, kUninstall{340, 376};
 constexpr Spot kFinish{469, 376};
 
@@ -335,7 +335,13 @@ TEST_F(UninstallerE2E, RoundTripRemovesWhatWasInstalledAndNothingElse) {
     if (!temporary_copies_.count(name)) new_copies.push_back(name);
   }
   ASSERT_EQ(new_copies.size(), 1u);
-  EXPECT_EQ(new_copies[0].size(), std::string("~unXXXX.TMP").size());
+  // ~un, the tick count's low 16 bits in hexadecimal (Wine does not pad
+  // them to four digits), .TMP.
+  const std::string& copy = new_copies[0];
+  EXPECT_EQ(copy.substr(0, 3), "~un");
+  EXPECT_TRUE(copy.size() >= 9 && copy.size() <= 11 &&
+              copy.find_first_not_of("0123456789abcdefABCDEF", 3) == copy.size() - 4)
+      << copy;
   EXPECT_EQ(ReadFile(TemporaryFolder() + new_copies[0]), ReadFile(uninstaller));
   // Its wizard runs from the copy; closed with the system's close command,
   // it removes nothing.
