@@ -137,6 +137,28 @@ TEST(Render, SourceAndDestSelectAndPlaceThePart) {
   EXPECT_TRUE(Near(cut.At(5, 15), kBlack)) << "outside the paint rectangle";
 }
 
+TEST(Render, TilesRepeatTheMiddleAndOnlyWhereThePaintRectangleIs) {
+  CSkinHostUI host;
+  // 4 x 3: a 1-pixel border; the middle is a red and a blue column.
+  std::vector<uint32_t> pixels(12, kGray);
+  pixels[5] = kRed;
+  pixels[6] = kBlue;
+  const std::string file = Picture("tile", 4, 3, pixels);
+  // A huge control painted in a small area: the tiles drawn are those that
+  // meet the paint rectangle, not the millions the control would hold.
+  const RECT item{0, 0, 30000, 30000};
+  const RECT paint{10, 10, 30, 20};
+  Canvas canvas(40, 30, kBlack);
+  Render::DrawImageString(canvas.dc(), &host, item, paint,
+                          ("file='" + file + "' corner='1,1,1,1' xtiled='true' ytiled='true'").c_str());
+  // The middle starts at x = 1: columns 1, 3, 5, ... red, 2, 4, ... blue.
+  EXPECT_TRUE(Near(canvas.At(11, 12), kRed));
+  EXPECT_TRUE(Near(canvas.At(12, 12), kBlue));
+  EXPECT_TRUE(Near(canvas.At(29, 19), kRed));
+  EXPECT_TRUE(Near(canvas.At(9, 12), kBlack)) << "outside the paint rectangle";
+  EXPECT_TRUE(Near(canvas.At(31, 12), kBlack));
+}
+
 TEST(Render, FadeMaskAndGray) {
   CSkinHostUI host;
   std::vector<uint32_t> white(16, kWhite);
