@@ -64,6 +64,7 @@ LRESULT CUnInstallFrameWnd::OnCreate() {
   reason_ = Find<SkinUI::CRichEditUI>(host_, "reasonText", "RichEdit");
   done_text_ = host_.FindControl("doneText");
   done_detail_ = host_.FindControl("doneDetail");
+  done_path_ = host_.FindControl("donePath");
   return 0;
 }
 
@@ -155,24 +156,30 @@ void CUnInstallFrameWnd::OnProgress(int percent) {
 }
 
 // The worker has ended (its last message is 100), so its outcome is final.
+// A clean removal reads as it always has; otherwise the step says what
+// stayed, why, and where.
 void CUnInstallFrameWnd::ShowOutcome() {
-  const std::string& folder = task_.install_folder();
+  const char* title = "《Korvaria》已经卸载完成";
+  const char* detail = "";
+  std::string folder;
   switch (task_.folder_outcome()) {
     case FolderOutcome::kRemoved:
     case FolderOutcome::kNothingThere:
-      SetText(done_text_, "《Korvaria》已经卸载完成");
-      SetText(done_detail_, "");
       break;
     case FolderOutcome::kIncomplete:
-      SetText(done_text_, "《Korvaria》已卸载，但有文件未能删除");
-      SetText(done_detail_, ("以下文件夹中仍有文件正在使用，请稍后手动删除：\n" + folder).c_str());
+      title = "卸载完成，但有文件未能删除";
+      detail = "文件仍在使用，请稍后手动删除：";
+      folder = task_.install_folder();
       break;
     case FolderOutcome::kRefused:
-      SetText(done_text_, "《Korvaria》已卸载，安装文件夹未删除");
-      SetText(done_detail_,
-              ("该文件夹不像是Korvaria的安装文件夹，为保护您的文件，未删除：\n" + folder).c_str());
+      title = "卸载完成，安装文件夹未删除";
+      detail = "为保护您的文件，未删除此文件夹：";
+      folder = task_.install_folder();
       break;
   }
+  SetText(done_text_, title);
+  SetText(done_detail_, detail);
+  SetText(done_path_, folder.c_str());
 }
 
 }  // namespace korvac

@@ -70,6 +70,7 @@ class CUnInstallFrameWnd : public SkinUI::CWindowWnd,
   SkinUI::CRichEditUI* reason_ = nullptr;
   SkinUI::CControlUI* done_text_ = nullptr;
   SkinUI::CControlUI* done_detail_ = nullptr;
+  SkinUI::CControlUI* done_path_ = nullptr;
   CUnInstallTask task_;
 };
 

@@ -200,6 +200,7 @@ TEST_F(UninstallWindowTest, RemovalShowsProgressThenTheDoneStep) {
   EXPECT_FALSE(PathExists(install_));
   EXPECT_EQ(Text("doneText"), "《Korvaria》已经卸载完成");
   EXPECT_EQ(Text("doneDetail"), "");
+  EXPECT_EQ(Text("donePath"), "");
   // A stray progress message with lParam set changes nothing.
   PostMessageA(window_, WM_UNINSTALL_PROGRESS, 5, 1);
   Pump(100);
@@ -220,8 +221,8 @@ TEST_F(UninstallWindowTest, DoneStepNamesTheFolderThatStayed) {
     std::string folder;
     const char* title;
   } cases[] = {
-      {install_, "《Korvaria》已卸载，但有文件未能删除"},
-      {photos, "《Korvaria》已卸载，安装文件夹未删除"},
+      {install_, "卸载完成，但有文件未能删除"},
+      {photos, "卸载完成，安装文件夹未删除"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
@@ -230,7 +231,8 @@ TEST_F(UninstallWindowTest, DoneStepNamesTheFolderThatStayed) {
     Click("uninstall");
     ASSERT_TRUE(WaitForStep(4, 60000));
     EXPECT_EQ(Text("doneText"), c.title);
-    EXPECT_NE(Text("doneDetail").find(c.folder), std::string::npos) << Text("doneDetail");
+    EXPECT_NE(Text("doneDetail"), "");
+    EXPECT_EQ(Text("donePath"), c.folder);
     DestroyWindow(window_);
     Pump(50);
   }
