@@ -261,17 +261,8 @@ class UninstallerE2E : public ::testing::Test {
   // leave at once.
   void InstallSilently() {
     UniqueHandle client_guard(CreateMutexA(nullptr, FALSE, "KorvacCef"));
-    std::string command = "\"" + installer_ + "\" silence";
-    SetEnvironmentVariableA("INSTALLPATH", install_.c_str());
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION started{};
-    const BOOL ok = CreateProcessA(installer_.c_str(), &command[0], nullptr, nullptr, FALSE, 0,
-                                   nullptr, nullptr, &startup, &started);
-    SetEnvironmentVariableA("INSTALLPATH", nullptr);
-    ASSERT_TRUE(ok);
-    UniqueHandle installer(started.hProcess);
-    UniqueHandle thread(started.hThread);
+    UniqueHandle installer = Start(installer_, install_.c_str(), std::string(), "silence");
+    ASSERT_TRUE(installer);
     ASSERT_EQ(WaitForSingleObject(installer.get(), 180000), WAIT_OBJECT_0);
     Sleep(500);
     EndProcessesIn(install_);
