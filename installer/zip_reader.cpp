@@ -41,8 +41,8 @@ int Seek(std::FILE* file, uint64_t offset) {
 // Decompression state of the one open entry.
 class ZipReader::EntryStream {
  public:
-  EntryStream(std::FILE* file, const Entry& entry, uint64_t data_offset)
-      : file_(file),
+  EntryStream(ZipReader& reader, const Entry& entry, uint64_t data_offset)
+      : reader_(reader),
         method_(entry.method),
         expected_crc_(entry.crc),
         file_offset_(data_offset),
@@ -77,8 +77,7 @@ class ZipReader::EntryStream {
 
  private:
   bool ReadInput(unsigned char* buffer, uint32_t size) {
-    if (Seek(file_, file_offset_) != 0) return false;
-    if (std::fread(buffer, 1, size, file_) != size) return false;
+    if (!reader_.ReadAt(file_offset_, buffer, size)) return false;
     file_offset_ += size;
     compressed_left_ -= size;
     return true;
@@ -148,7 +147,7 @@ class ZipReader::EntryStream {
     return kOk;
   }
 
-  std::FILE* file_;
+  ZipReader& reader_;
   uint16_t method_;
   uint32_t expected_crc_;
   uint64_t file_offset_;
@@ -172,16 +171,45 @@ int ZipReader::Open(const char* path) {
   Close();
   file_ = std::fopen(path, "rb");
   if (file_ == nullptr) return kIoError;
+  open_ = true;
+  if (std::fseek(file_, 0, SEEK_END) != 0) {
+    Close();
+    return kIoError;
+  }
+#ifdef _WIN32
+  const long long end = _ftelli64(file_);
+#else
+  const long long end = ftello(file_);
+#endif
+  if (end < 0) {
+    Close();
+    return kIoError;
+  }
+  file_size_ = static_cast<uint64_t>(end);
+  const int result = ReadCentralDirectory();
+  if (result != kOk) Close();
+  return result;
+}
+
+int ZipReader::OpenMemory(const void* data, size_t size) {
+  if (data == nullptr && size > 0) return kBadParameter;
+  Close();
+  memory_ = static_cast<const unsigned char*>(data);
+  file_size_ = size;
+  open_ = true;
   const int result = ReadCentralDirectory();
   if (result != kOk) Close();
   return result;
 }
 
 int ZipReader::Close() {
-  if (file_ == nullptr) return kNotOpen;
+  if (!open_) return kNotOpen;
   stream_.reset();
-  const int closed = std::fclose(file_);
+  const int closed = file_ != nullptr ? std::fclose(file_) : 0;
+  open_ = false;
   file_ = nullptr;
+  memory_ = nullptr;
+  file_size_ = 0;
   entries_.clear();
   positioned_ = false;
   return closed == 0 ? kOk : kIoError;
@@ -189,18 +217,14 @@ int ZipReader::Close() {
 
 bool ZipReader::ReadAt(uint64_t offset, void* buffer, size_t size) {
   if (offset > file_size_ || size > file_size_ - offset) return false;
+  if (file_ == nullptr) {
+    if (size > 0) std::memcpy(buffer, memory_ + offset, size);
+    return true;
+  }
   return Seek(file_, offset) == 0 && std::fread(buffer, 1, size, file_) == size;
 }
 
 int ZipReader::ReadCentralDirectory() {
-  if (std::fseek(file_, 0, SEEK_END) != 0) return kIoError;
-#ifdef _WIN32
-  const long long end = _ftelli64(file_);
-#else
-  const long long end = ftello(file_);
-#endif
-  if (end < 0) return kIoError;
-  file_size_ = static_cast<uint64_t>(end);
   if (file_size_ < kEndRecordSize) return kBadArchive;
 
   // The end record sits in the last 22 bytes plus at most a 64 KiB comment;
@@ -259,7 +283,7 @@ int ZipReader::ReadCentralDirectory() {
 }
 
 int ZipReader::GoToFirstEntry() {
-  if (file_ == nullptr) return kNotOpen;
+  if (!open_) return kNotOpen;
   stream_.reset();
   current_ = 0;
   positioned_ = !entries_.empty();
@@ -267,7 +291,7 @@ int ZipReader::GoToFirstEntry() {
 }
 
 int ZipReader::GoToNextEntry() {
-  if (file_ == nullptr) return kNotOpen;
+  if (!open_) return kNotOpen;
   if (!positioned_) return kEndOfList;
   stream_.reset();
   if (current_ + 1 >= entries_.size()) {
@@ -280,7 +304,7 @@ int ZipReader::GoToNextEntry() {
 
 int ZipReader::GetCurrentEntryInfo(char* name, uint32_t* compressed_size,
                                    uint32_t* uncompressed_size) {
-  if (file_ == nullptr) return kNotOpen;
+  if (!open_) return kNotOpen;
   if (!positioned_) return kEndOfList;
   const Entry& entry = entries_[current_];
   if (name != nullptr) {
@@ -295,7 +319,7 @@ int ZipReader::GetCurrentEntryInfo(char* name, uint32_t* compressed_size,
 }
 
 int ZipReader::OpenCurrentEntry() {
-  if (file_ == nullptr) return kNotOpen;
+  if (!open_) return kNotOpen;
   if (!positioned_) return kEndOfList;
   stream_.reset();
   const Entry& entry = entries_[current_];
@@ -312,7 +336,7 @@ int ZipReader::OpenCurrentEntry() {
                                Le16(header + 26) + Le16(header + 28);
   // Entry data lies before the central directory.
   if (data_offset + entry.compressed_size > central_directory_offset_) return kBadArchive;
-  auto stream = std::make_unique<EntryStream>(file_, entry, data_offset);
+  auto stream = std::make_unique<EntryStream>(*this, entry, data_offset);
   const int started = stream->Start();
   if (started != kOk) return started;
   stream_ = std::move(stream);

@@ -9,7 +9,7 @@
 namespace korvac {
 
 // Reads a ZIP archive (stored and deflate entries, no ZIP64, no encryption)
-// from a file, one entry at a time. Every operation returns 0 or a negative
+// from a file or from memory, one entry at a time. Every operation returns 0 or a negative
 // code; ErrorText names the code. Plain C++ over zlib, no platform calls.
 //
 // The data of an entry is checked against the sizes and the CRC-32 of the
@@ -40,6 +40,8 @@ class ZipReader {
   ZipReader& operator=(const ZipReader&) = delete;
 
   int Open(const char* path);
+  // Reads the archive in place: `data` must outlive the reader's use of it.
+  int OpenMemory(const void* data, size_t size);
   int Close();
 
   int GoToFirstEntry();
@@ -72,7 +74,9 @@ class ZipReader {
   int ReadCentralDirectory();
   bool ReadAt(uint64_t offset, void* buffer, size_t size);
 
-  std::FILE* file_ = nullptr;
+  bool open_ = false;
+  std::FILE* file_ = nullptr;              // the archive, when read from a file
+  const unsigned char* memory_ = nullptr;  // or its bytes
   uint64_t file_size_ = 0;
   uint64_t central_directory_offset_ = 0;
   std::vector<Entry> entries_;

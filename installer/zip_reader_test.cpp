@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+#include <vector>
 
+#include "fuzz/regression_inputs.h"
+#include "fuzz/zip_reader_exercise.h"
 #include "tests/support/files.h"
 #include "tests/support/test_zip.h"
 
@@ -241,13 +245,16 @@ TEST_F(ZipReaderTest, SpoiltBytesNeverCrashOrOverflow) {
     for (int flips = 1 + next() % 4; flips > 0; --flips) {
       bytes[next() % bytes.size()] = static_cast<char>(next() >> 24);
     }
+    // Read in place and from a file alike; reads never go past the
+    // declared size, whatever the data says.
+    EXPECT_TRUE(ExerciseZipReader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
+        << round;
     ZipReader reader;
     if (reader.Open(WriteBytes(bytes).c_str()) != ZipReader::kOk) continue;
     for (int m = reader.GoToFirstEntry(); m == ZipReader::kOk; m = reader.GoToNextEntry()) {
       uint32_t declared = 0;
       if (reader.GetCurrentEntryInfo(nullptr, nullptr, &declared) != ZipReader::kOk) continue;
       if (reader.OpenCurrentEntry() != ZipReader::kOk || declared > (1u << 20)) continue;
-      // Reads never go past the declared size, whatever the data says.
       std::string buffer(declared + 1, '\0');
       uint32_t offset = 0;
       int read = 0;
@@ -258,6 +265,46 @@ TEST_F(ZipReaderTest, SpoiltBytesNeverCrashOrOverflow) {
       } while (read > 0);
       reader.CloseCurrentEntry();
     }
+  }
+}
+
+TEST_F(ZipReaderTest, ArchiveInMemoryReadsLikeTheFile) {
+  TestZip zip;
+  zip.AddFolder("locales/");
+  zip.AddFile("locales/zh-CN.pak", Compressible(300000));
+  zip.AddFile("stored.bin", Noise(1000, 9), 0);
+  const std::string bytes = zip.Build();
+  auto contents = [](ZipReader& reader) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int m = reader.GoToFirstEntry(); m == ZipReader::kOk; m = reader.GoToNextEntry()) {
+      char name[ZipReader::kNameBufferSize];
+      EXPECT_EQ(reader.GetCurrentEntryInfo(name, nullptr, nullptr), ZipReader::kOk);
+      EXPECT_EQ(reader.OpenCurrentEntry(), ZipReader::kOk);
+      std::string data;
+      EXPECT_EQ(ReadAll(reader, &data, 4096), 0);
+      entries.emplace_back(name, data);
+    }
+    return entries;
+  };
+  ZipReader from_file, in_memory;
+  ASSERT_EQ(from_file.Open(WriteBytes(bytes).c_str()), ZipReader::kOk);
+  ASSERT_EQ(in_memory.OpenMemory(bytes.data(), bytes.size()), ZipReader::kOk);
+  const auto expected = contents(from_file);
+  ASSERT_EQ(expected.size(), 3u);
+  EXPECT_EQ(expected[1].second, Compressible(300000));
+  EXPECT_EQ(contents(in_memory), expected);
+  EXPECT_EQ(in_memory.Close(), ZipReader::kOk);
+  EXPECT_EQ(in_memory.OpenMemory(nullptr, 0), ZipReader::kBadArchive);
+  EXPECT_EQ(in_memory.OpenMemory(nullptr, 10), ZipReader::kBadParameter);
+}
+
+// Inputs that once broke the fuzz target, replayed in the program's own
+// build; a new finding is kept under fuzz/regressions/zip_reader/.
+TEST(ZipReaderFuzzRegressions, ReplayWithoutBreakingTheContract) {
+  const std::vector<std::string> inputs = korvac_fuzz::RegressionInputs("zip_reader");
+  if (inputs.empty()) GTEST_SKIP() << "the fuzz target has found nothing to keep";
+  for (const std::string& input : inputs) {
+    EXPECT_TRUE(ExerciseZipReader(reinterpret_cast<const uint8_t*>(input.data()), input.size()));
   }
 }
 

@@ -21,5 +21,6 @@ findings=build/fuzz/findings/$name
 mkdir -p "$corpus" "$findings"
 inputs=("$corpus")
 if [ -d "fuzz/regressions/$name" ]; then inputs+=("fuzz/regressions/$name"); fi
+if [ -d "fuzz/seeds/$name" ]; then inputs+=("fuzz/seeds/$name"); fi
 exec nice -n 10 "build/fuzz/${name}_fuzz" -max_total_time="$seconds" \
   -artifact_prefix="$findings/" -print_final_stats=1 "$@" "${inputs[@]}"
