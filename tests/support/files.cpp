@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "common/unique_handle.h"
+#include "tests/support/folder_links.h"
 
 namespace korvac::test {
 namespace {
@@ -111,7 +112,9 @@ void RemoveTree(const std::wstring& folder) {
         const std::wstring name = found.cFileName;
         if (name == L"." || name == L"..") continue;
         const std::wstring child = base + L"\\" + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+          RemoveFolderLink(child);  // also one whose target is gone
+        } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
           RemoveTree(child);
         } else {
           SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -119,6 +122,10 @@ void RemoveTree(const std::wstring& folder) {
         }
       } while (FindNextFileW(find.get(), &found));
     }
+  }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    RemoveFolderLink(base);
+    return;
   }
   SetFileAttributesW(base.c_str(), FILE_ATTRIBUTE_NORMAL);
   RemoveDirectoryW(base.c_str());

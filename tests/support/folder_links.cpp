@@ -14,6 +14,7 @@ namespace korvac::test {
 namespace {
 
 constexpr DWORD kLinkToolTimeoutMs = 30000;
+constexpr DWORD kLinkPollMs = 50;
 
 bool IsFolderReparsePoint(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -73,26 +74,56 @@ std::string UnixPath(const std::wstring& path) {
   return unix_path ? std::string(unix_path.get()) : std::string();
 }
 
-// Under Wine: ln -s of the host, started through Wine like any program.
-bool MakeHostSymbolicLink(const std::wstring& link, const std::wstring& target) {
-  const std::string unix_link = UnixPath(link);
-  const std::string unix_target = UnixPath(target);
-  if (unix_link.empty() || unix_target.empty()) return false;
-  std::wstring command =
-      L"ln -s \"" + Utf8ToWide(unix_target) + L"\" \"" + Utf8ToWide(unix_link) + L"\"";
+// Runs a program of the host (under Wine) and waits until `done` holds:
+// the process Wine hands back may end before the host program has run, and
+// its exit code says nothing either.
+template <typename Done>
+bool RunHostTool(const wchar_t* program, std::wstring command, Done done) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION started{};
-  if (!CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  if (!CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &started)) {
     return false;
   }
   UniqueHandle process(started.hProcess);
   UniqueHandle thread(started.hThread);
-  return WaitForSingleObject(process.get(), kLinkToolTimeoutMs) == WAIT_OBJECT_0;
+  WaitForSingleObject(process.get(), kLinkToolTimeoutMs);
+  for (DWORD waited = 0; waited < kLinkToolTimeoutMs; waited += kLinkPollMs) {
+    if (done()) return true;
+    Sleep(kLinkPollMs);
+  }
+  return false;
+}
+
+std::wstring Quoted(const std::string& unix_path) { return L"\"" + Utf8ToWide(unix_path) + L"\""; }
+
+// Under Wine: ln -s of the host.
+bool MakeHostSymbolicLink(const std::wstring& link, const std::wstring& target) {
+  const std::string unix_link = UnixPath(link);
+  const std::string unix_target = UnixPath(target);
+  if (unix_link.empty() || unix_target.empty()) return false;
+  return RunHostTool(L"Z:\\bin\\ln", L"ln -s " + Quoted(unix_target) + L" " + Quoted(unix_link),
+                     [&] { return IsFolderReparsePoint(link); });
 }
 
 }  // namespace
+
+bool RemoveFolderLink(const std::wstring& link) {
+  // Listed rather than asked for its attributes: a link whose target has
+  // gone has none, yet is still there.
+  auto gone = [&] {
+    WIN32_FIND_DATAW found{};
+    return !UniqueFindHandle(FindFirstFileW(link.c_str(), &found));
+  };
+  if (gone()) return true;
+  const std::string unix_link = UnixPath(link);
+  // Wine's RemoveDirectory follows a host link and removes its (empty)
+  // target instead: there the host's rm, which without -r removes a
+  // symbolic link and refuses a real folder.
+  if (unix_link.empty()) return RemoveDirectoryW(link.c_str()) != FALSE;
+  return RunHostTool(L"Z:\\bin\\rm", L"rm -f " + Quoted(unix_link), gone);
+}
 
 bool MakeFolderLink(const std::string& link, const std::string& target) {
   std::wstring wide_link = AnsiToWide(link);

@@ -11,4 +11,10 @@ namespace korvac::test {
 // reparse point. True when `link` now is a folder reparse point.
 bool MakeFolderLink(const std::string& link, const std::string& target);
 
+// Removes the link itself, never what it points to. Under Wine the host
+// removes it: Wine's RemoveDirectory on a host link removes the link's
+// target when that is empty, and leaves the link. True when nothing is left
+// at `link`.
+bool RemoveFolderLink(const std::wstring& link);
+
 }  // namespace korvac::test
