@@ -9,6 +9,13 @@
 namespace korvac {
 namespace {
 
+// A client that is asked to close gets this long before the installation
+// goes on; nothing checks that it has gone.
+constexpr DWORD kCloseGraceMs = 1000;
+constexpr char kClientMutexName[] = "KorvacCef";
+constexpr char kClientProgramName[] = "Korvac.exe";
+constexpr char kBrowserWindowClass[] = "CefBrowserWindow";
+
 struct WindowSearch {
   DWORD process_id;
   HWND found;
@@ -36,7 +43,7 @@ HWND FindClientWindow() {
   entry.dwSize = sizeof(entry);
   for (BOOL ok = Process32First(snapshot.get(), &entry); ok;
        ok = Process32Next(snapshot.get(), &entry)) {
-    if (std::strcmp(entry.szExeFile, "Korvac.exe") != 0) continue;
+    if (std::strcmp(entry.szExeFile, kClientProgramName) != 0) continue;
     WindowSearch search{entry.th32ProcessID, nullptr};
     EnumWindows(FindWindowOfProcess, reinterpret_cast<LPARAM>(&search));
     if (search.found != nullptr) return search.found;
@@ -45,12 +52,12 @@ HWND FindClientWindow() {
 }
 
 void CloseRunningClient() {
-  UniqueHandle mutex(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "KorvacCef"));
+  UniqueHandle mutex(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, kClientMutexName));
   if (!mutex) return;
   HWND window = FindClientWindow();
-  if (window == nullptr) window = FindWindowA("CefBrowserWindow", nullptr);
+  if (window == nullptr) window = FindWindowA(kBrowserWindowClass, nullptr);
   if (window != nullptr) PostMessageA(window, WM_CLOSE, 0, 0);
-  Sleep(1000);
+  Sleep(kCloseGraceMs);
 }
 
 void EnableDebugPrivilege() {

@@ -2,10 +2,31 @@
 
 #include <cstring>
 
+#include "installer/install_log.h"
 #include "installer/install_root.h"
 #include "installer/paths.h"
 
 namespace korvac {
+
+namespace {
+
+// "CALLPROCESSID" is read into this many bytes; longer values are ignored.
+constexpr DWORD kProcessIdBufferSize = 30;
+
+}  // namespace
+
+void LogInstallSettings(InstallLog& log, const InstallSettings& settings) {
+  log.Write("Korvacinstall started, command line: %s", GetCommandLineA());
+  if (!settings.silent) {
+    log.Write("mode: interactive");
+    return;
+  }
+  log.Write("mode: silent");
+  log.Write("install folder: %s", settings.silent_install_folder.c_str());
+  if (settings.calling_process_id != 0) {
+    log.Write("calling process: %lu", settings.calling_process_id);
+  }
+}
 
 DWORD ParseProcessId(const char* text) {
   while (*text == ' ' || *text == '\t') ++text;
@@ -35,7 +56,7 @@ InstallSettings ReadInstallSettings(const char* command_line) {
     settings.silent_install_folder = root;
   }
 
-  char process_id[30] = {};
+  char process_id[kProcessIdBufferSize] = {};
   const DWORD id_length = GetEnvironmentVariableA("CALLPROCESSID", process_id, sizeof(process_id));
   if (id_length > 0 && id_length < sizeof(process_id)) {
     settings.calling_process_id = ParseProcessId(process_id);

@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "common/unique_handle.h"
+#include "installer/archive_resource.h"
 
 namespace korvac {
 
@@ -13,11 +15,32 @@ namespace korvac {
 // progress in percent with lParam 0, or 0 with lParam 1 for an error report.
 constexpr UINT WM_INSTALL_PROGRESS = 5336;
 
+// Why an installation did not complete; the first failure is kept.
+enum class InstallFailure {
+  kNone,
+  kArchiveMissing,      // the archive resource cannot be loaded
+  kTemporaryArchive,    // the temporary copy cannot be made or written
+  kArchiveUnreadable,   // the temporary copy cannot be read as an archive
+  kLinkInInstallPath,   // a junction or symbolic link in or below the install folder
+  kEntryRefused,        // an entry name that would leave the install folder
+  kEntryFailed,         // corrupt entry data, or the archive ended too early
+  kRegistration,        // a shortcut, registry value or the update marker
+};
+
+// The updater's marker, made empty in the install folder by the registration.
+constexpr char kUpdateMarker[] = "update\\upgrade.ini";
+
+// What the window tells the user about a failure (code page 936).
+const char* InstallFailureText(InstallFailure failure);
+
+class InstallLog;
+class ZipReader;
+
 // One installation: the worker thread unpacks the embedded archive into the
 // install folder and registers the client. The main thread sets every field
-// before Start and afterwards reads only the install and desktop folders;
-// the worker writes only the temporary archive path.
-class ZipReader;
+// before Start and afterwards reads only the install and desktop folders and
+// the outcome; the worker writes only the temporary archive path and the
+// outcome.
 
 class CInstallTask {
  public:
@@ -36,19 +59,28 @@ class CInstallTask {
   // False when a worker was started before or cannot be started.
   bool Start(HWND window);
   // The worker thread's body: the three stages, each only after the one
-  // before it succeeded.
+  // before it succeeded, then the temporary archive is removed whatever the
+  // outcome.
   void Run();
 
   // Stage 1: copies the archive resource to a temporary file.
   bool WriteArchive();
   // Stage 2: unpacks the temporary archive into the install folder.
   bool ExtractArchive();
-  // Stage 3: start-menu shortcuts, browser emulation, uninstall entry, then
-  // progress 100 and the update marker.
-  void RegisterInstall();
+  // Stage 3: start-menu shortcuts, browser emulation, uninstall entry and
+  // the update marker, then progress 100, or an error report when any of
+  // them, or an earlier stage, failed. True when all of them were written.
+  bool RegisterInstall();
 
-  void CreateDesktopShortcut();
-  void LaunchClient();
+  // Both true on success; failures are logged.
+  bool CreateDesktopShortcut();
+  bool LaunchClient();
+
+  // The first failure of the stages so far; kNone while all went well. Read
+  // it on the main thread after an error report or the worker's end.
+  InstallFailure failure() const { return failure_.load(); }
+  // Where the stages write what they do; none by default.
+  void set_log(InstallLog* log) { log_ = log; }
 
   HANDLE thread() const { return thread_.get(); }
   const std::string& install_folder() const { return install_folder_; }
@@ -64,7 +96,7 @@ class CInstallTask {
   // Normally set by Start; lets a stage run on its own.
   void set_notification_window(HWND window) { window_ = window; }
   // Where WriteArchive finds the archive: resource "ZIPRES" `id` of
-  // `module`; by default 126 of the program itself.
+  // `module`; by default kArchiveResourceId of the program itself.
   void SetArchiveResource(HMODULE module, WORD id) {
     archive_module_ = module;
     archive_id_ = id;
@@ -77,6 +109,17 @@ class CInstallTask {
                    uint64_t total);
   void PostProgress(int percent) const;
   void PostError() const;
+  // Keeps the first failure, logs it with `detail` and posts an error report.
+  void Fail(InstallFailure failure, const std::string& detail);
+  void Log(const char* format, ...) const
+#if defined(__GNUC__)
+      __attribute__((format(printf, 2, 3)))
+#endif
+      ;
+  // A link in the install folder's path, or below it in an entry's target;
+  // logged and failed when found.
+  bool RefuseLink(const std::string& path, size_t checked);
+  void RemoveTemporaryArchive();
   std::string ClientPath() const;
   std::string UninstallerPath() const;
 
@@ -89,7 +132,9 @@ class CInstallTask {
   std::string temporary_folder_;
   std::string temporary_archive_path_;
   HMODULE archive_module_ = nullptr;
-  WORD archive_id_ = 126;
+  WORD archive_id_ = kArchiveResourceId;
+  InstallLog* log_ = nullptr;
+  std::atomic<InstallFailure> failure_{InstallFailure::kNone};
 };
 
 }  // namespace korvac

@@ -16,6 +16,9 @@
 namespace korvac {
 namespace {
 
+// GetTempFileName keeps the first three characters: names are ~seXXXX.TMP.
+constexpr char kTemporaryPrefix[] = "~setup";
+
 struct ListedEntry {
   std::string name;
   uint32_t compressed_size = 0;
@@ -53,6 +56,14 @@ std::string ParentFolder(const std::string& target) {
 
 }  // namespace
 
+bool CInstallTask::RefuseLink(const std::string& path, size_t checked) {
+  const std::string link = FindLinkOnPath(path, checked);
+  if (link.empty()) return false;
+  Fail(InstallFailure::kLinkInInstallPath,
+       "refused: " + link + " is a junction or symbolic link; nothing is written through it");
+  return true;
+}
+
 bool CInstallTask::UnpackEntry(ZipReader& archive, const std::string& target, char* chunk,
                                uint64_t* unpacked, uint64_t total) {
   const std::string parent = ParentFolder(target);
@@ -62,6 +73,7 @@ bool CInstallTask::UnpackEntry(ZipReader& archive, const std::string& target, ch
   // go on as for any other entry.
   UniqueFile file(std::fopen(target.c_str(), "wb"));
   const bool opened = static_cast<bool>(file);
+  if (!opened) Log("skipped %s: it cannot be opened for writing", target.c_str());
   bool written = true;
   int read = 0;
   do {
@@ -74,48 +86,60 @@ bool CInstallTask::UnpackEntry(ZipReader& archive, const std::string& target, ch
     PostProgress(UnpackProgress(*unpacked, total));
   } while (read > 0);
   if (file && std::fclose(file.release()) != 0) written = false;
+  if (opened && read >= 0 && !written) Log("skipped %s: it cannot be written", target.c_str());
   // What was written of a bad or incomplete entry must not pass for the file.
   if (opened && (read < 0 || !written)) DeleteFileA(target.c_str());
+  if (read < 0) {
+    Fail(InstallFailure::kEntryFailed,
+         "entry " + target + " is damaged: " + ZipReader::ErrorText(read));
+  }
   return read >= 0;
 }
 
 bool CInstallTask::WriteArchive() {
+  Log("stage 1: copying the archive to the temporary folder");
   PostProgress(1);
-  HMODULE module = archive_module_ != nullptr ? archive_module_ : GetModuleHandleA(nullptr);
-  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(archive_id_), "ZIPRES");
-  if (found == nullptr) {
-    PostError();
-    return false;
-  }
-  HGLOBAL loaded = LoadResource(module, found);
-  const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
-  if (data == nullptr) {
-    PostError();
+  const std::optional<ArchiveResource> archive =
+      LoadArchiveResource(archive_module_, archive_id_);
+  if (!archive) {
+    Fail(InstallFailure::kArchiveMissing, "the archive resource cannot be loaded");
     return false;
   }
   PostProgress(2);
-  const DWORD size = SizeofResource(module, found);
 
+  // Windows picks an unused name and creates the file, so no file of
+  // another program is ever overwritten, and this one is ours to remove.
   char temporary_name[MAX_PATH] = {};
-  GetTempFileNameA(temporary_folder_.c_str(), "~setup", GetTickCount(), temporary_name);
+  if (GetTempFileNameA(temporary_folder_.c_str(), kTemporaryPrefix, 0, temporary_name) == 0) {
+    Fail(InstallFailure::kTemporaryArchive,
+         "no temporary file can be made in \"" + temporary_folder_ + "\"");
+    return false;
+  }
   temporary_archive_path_ = temporary_name;
   PostProgress(3);
 
-  UniqueFile file(std::fopen(temporary_archive_path_.c_str(), "wb"));
-  if (!file) {
-    PostError();
+  if (!WriteWholeFile(temporary_archive_path_, archive->data, archive->size)) {
+    Fail(InstallFailure::kTemporaryArchive,
+         "the archive cannot be written completely to " + temporary_archive_path_);
     return false;
   }
-  const size_t written = std::fwrite(data, 1, size, file.get());
-  file.reset();
-  if (written < size) PostError();
+  Log("archive of %llu bytes written to %s", static_cast<unsigned long long>(archive->size),
+      temporary_archive_path_.c_str());
   PostProgress(5);
   return true;
 }
 
 bool CInstallTask::ExtractArchive() {
+  Log("stage 2: unpacking into %s", install_folder_.c_str());
   ZipReader archive;
-  if (archive.Open(temporary_archive_path_.c_str()) != ZipReader::kOk) return false;
+  const int opened = archive.Open(temporary_archive_path_.c_str());
+  if (opened != ZipReader::kOk) {
+    // No error report here, as before; the outcome still says why.
+    InstallFailure none = InstallFailure::kNone;
+    failure_.compare_exchange_strong(none, InstallFailure::kArchiveUnreadable);
+    Log("error: the archive cannot be read: %s", ZipReader::ErrorText(opened));
+    return false;
+  }
 
   std::vector<ListedEntry> entries;
   uint64_t total = 0;
@@ -133,40 +157,81 @@ bool CInstallTask::ExtractArchive() {
     }
     entries.push_back(std::move(entry));
   }
+  Log("%llu entries, %llu bytes in all", static_cast<unsigned long long>(entries.size()),
+      static_cast<unsigned long long>(total));
   PostProgress(10);
 
-  if (!FolderExists(install_folder_)) MakeDirectories(install_folder_);
+  // The installer runs as administrator: a junction or symbolic link on the
+  // way would turn its writes into writes wherever the link points. Checked
+  // for every target before anything is written, and again before each.
+  if (RefuseLink(install_folder_, 0)) return false;
+  if (RefuseLink(install_folder_ + kUpdateMarker, install_folder_.size())) return false;
+  for (const ListedEntry& entry : entries) {
+    if (entry.readable && IsSafeEntryName(entry.name) &&
+        RefuseLink(install_folder_ + Backslashed(entry.name), install_folder_.size())) {
+      return false;
+    }
+  }
+
+  if (!FolderExists(install_folder_) && !MakeDirectories(install_folder_)) {
+    Log("the install folder cannot be created (error %lu)", GetLastError());
+  }
 
   // Entries stream through one buffer: a whole-entry buffer costs as much
   // memory as the largest file and is slower, as nothing stays in cache.
   std::unique_ptr<char[]> chunk(new (std::nothrow) char[kExtractChunk]);
+  if (chunk == nullptr) {
+    Fail(InstallFailure::kEntryFailed, "no memory for unpacking");
+    archive.Close();
+    return false;
+  }
   uint64_t unpacked = 0;
-  bool failed = chunk == nullptr;
-  if (!failed && archive.GoToFirstEntry() == ZipReader::kOk) {
-    for (size_t i = 0; i < entries.size() && !failed; ++i) {
-      const ListedEntry& entry = entries[i];
-      if (!entry.readable || !IsSafeEntryName(entry.name)) {
-        // Refused: a name that could leave the install folder is never used.
-        PostError();
-      } else if (archive.OpenCurrentEntry() != ZipReader::kOk) {
-        failed = true;
-      } else {
-        const std::string target = install_folder_ + Backslashed(entry.name);
-        if (IsFolderEntry(entry.name)) {
-          if (!FolderExists(target)) MakeDirectories(target);
-        } else {
-          failed = !UnpackEntry(archive, target, chunk.get(), &unpacked, total);
-        }
-        if (archive.CloseCurrentEntry() != ZipReader::kOk) failed = true;
+  bool link_found = false;
+  // A failed step of the archive itself ends unpacking with an error report.
+  auto archive_failed = [&](const char* step, const std::string& name, int code) {
+    Fail(InstallFailure::kEntryFailed,
+         std::string(step) + " \"" + name + "\" failed: " + ZipReader::ErrorText(code));
+  };
+  int result = archive.GoToFirstEntry();
+  for (size_t i = 0; result == ZipReader::kOk && i < entries.size(); ++i) {
+    const ListedEntry& entry = entries[i];
+    if (!entry.readable || !IsSafeEntryName(entry.name)) {
+      // Refused: a name that could leave the install folder is never used.
+      Fail(InstallFailure::kEntryRefused,
+           "refused entry \"" + entry.name + "\": " +
+               (entry.readable ? "its name leaves the install folder or is not a valid name"
+                               : "its name cannot be read"));
+    } else if ((result = archive.OpenCurrentEntry()) != ZipReader::kOk) {
+      archive_failed("opening entry", entry.name, result);
+      break;
+    } else {
+      const std::string target = install_folder_ + Backslashed(entry.name);
+      if (RefuseLink(target, install_folder_.size())) {
+        link_found = true;
+        break;
       }
-      if (failed) break;
-      const int moved = archive.GoToNextEntry();
-      if (moved == ZipReader::kEndOfList) break;
-      if (moved != ZipReader::kOk) failed = true;
+      if (IsFolderEntry(entry.name)) {
+        if (!FolderExists(target) && !MakeDirectories(target)) {
+          Log("folder %s cannot be created (error %lu)", target.c_str(), GetLastError());
+        }
+      } else if (!UnpackEntry(archive, target, chunk.get(), &unpacked, total)) {
+        break;  // reported by UnpackEntry
+      }
+      if ((result = archive.CloseCurrentEntry()) != ZipReader::kOk) {
+        archive_failed("closing entry", entry.name, result);
+        break;
+      }
+    }
+    result = archive.GoToNextEntry();
+    if (result != ZipReader::kOk && result != ZipReader::kEndOfList) {
+      archive_failed("moving past entry", entry.name, result);
     }
   }
-  if (failed) PostError();
-  return archive.Close() == ZipReader::kOk;
+  // Unpacking problems alone do not stop the registration, as before; a link
+  // does, since the files went nowhere safe.
+  const bool closed = archive.Close() == ZipReader::kOk;
+  if (!closed) Log("error: the temporary archive cannot be closed");
+  return closed && !link_found;
 }
 
 }  // namespace korvac

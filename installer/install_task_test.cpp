@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <set>
 
+#include "installer/install_log.h"
+#include "installer/paths.h"
 #include "installer/registration.h"
+#include "tests/support/folder_links.h"
 #include "tests/support/files.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/test_zip.h"
@@ -76,7 +80,9 @@ TEST_F(InstallTaskTest, FullRunPostsProgressInOrderAndInstalls) {
   EXPECT_TRUE(FileExists(install_.path() + "update\\upgrade.ini"));
   EXPECT_TRUE(FileExists(shell_.path() + "Programs\\Korvaria\\Korvaria.lnk"));
   EXPECT_TRUE(FileExists(shell_.path() + "Programs\\Korvaria\\卸载Korvaria.lnk"));
-  EXPECT_TRUE(FileExists(task_.temporary_archive_path()));  // left behind, as the stages do
+  EXPECT_EQ(task_.failure(), InstallFailure::kNone);
+  EXPECT_FALSE(task_.temporary_archive_path().empty());
+  EXPECT_FALSE(test::PathExists(task_.temporary_archive_path()));  // removed at the end
 }
 
 TEST_F(InstallTaskTest, EmptyArchiveGoesFromTenStraightToHundred) {
@@ -93,6 +99,63 @@ TEST_F(InstallTaskTest, MissingArchiveStopsAfterAnErrorReport) {
   EXPECT_EQ(messages[0], std::make_pair(WPARAM{1}, LPARAM{0}));
   EXPECT_EQ(messages[1], std::make_pair(WPARAM{0}, LPARAM{1}));
   EXPECT_FALSE(FolderExists(install_.path() + "update"));  // no later stage ran
+  EXPECT_EQ(task_.failure(), InstallFailure::kArchiveMissing);
+}
+
+TEST_F(InstallTaskTest, FailedRegistrationReportsAnErrorInsteadOfHundred) {
+  // The start menu lies below a file: no shortcut can be saved there.
+  ASSERT_TRUE(test::WriteWholeFile(shell_.path() + "file", "not a folder"));
+  task_.set_programs_folder(shell_.path() + "file\\Programs");
+  RunToEnd(kSmallArchive);
+  const std::vector<int> percentages = window_.Percentages();
+  ASSERT_FALSE(percentages.empty());
+  EXPECT_EQ(percentages.back(), 99);  // unpacked, never 100
+  EXPECT_EQ(window_.Drain().back(), std::make_pair(WPARAM{0}, LPARAM{1}));
+  EXPECT_EQ(task_.failure(), InstallFailure::kRegistration);
+  EXPECT_EQ(ReadFile(install_.path() + "hello.txt"), "hello, Korvaria\n");  // files stay
+  EXPECT_FALSE(test::PathExists(task_.temporary_archive_path()));
+}
+
+TEST_F(InstallTaskTest, TemporaryArchiveThatCannotBeMadeStopsTheInstallation) {
+  task_.set_temporary_folder(shell_.path() + "missing\\");
+  RunToEnd(kSmallArchive);
+  EXPECT_EQ(window_.Percentages(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(window_.ErrorReports(), 1);
+  EXPECT_EQ(task_.failure(), InstallFailure::kTemporaryArchive);
+  EXPECT_FALSE(FileExists(install_.path() + "hello.txt"));
+}
+
+TEST(WriteWholeFile, ShortWriteIsAFailure) {
+  const std::string data(256 * 1024, 'k');
+  // The host's /dev/full takes no byte: every write fails as on a full disk.
+  EXPECT_FALSE(WriteWholeFile("Z:\\dev\\full", data.data(), data.size()));
+  TestFolder folder;
+  EXPECT_TRUE(WriteWholeFile(folder.path() + "whole", data.data(), data.size()));
+  EXPECT_EQ(ReadFile(folder.path() + "whole"), data);
+  EXPECT_FALSE(WriteWholeFile(folder.path() + "missing\\whole", data.data(), data.size()));
+}
+
+TEST_F(InstallTaskTest, LogTellsEveryStageAndTheOutcome) {
+  InstallLog log;
+  ASSERT_TRUE(log.Open(shell_.path() + InstallLog::kFileName));
+  task_.set_log(&log);
+  RunToEnd(kSmallArchive);
+  ASSERT_TRUE(task_.CreateDesktopShortcut());
+  const std::string text = ReadFile(log.path());
+  for (const char* expected : {"installing into ", "stage 1", "stage 2", "3 entries",
+                               "stage 3", "uninstall entry written", "temporary archive ",
+                               "installation complete", "desktop shortcut "}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
+  }
+}
+
+TEST_F(InstallTaskTest, LogThatCannotBeWrittenNeverStopsTheInstallation) {
+  InstallLog log;
+  EXPECT_FALSE(log.Open(shell_.path() + "missing\\" + InstallLog::kFileName));
+  task_.set_log(&log);
+  RunToEnd(kSmallArchive);
+  EXPECT_EQ(task_.failure(), InstallFailure::kNone);
+  EXPECT_EQ(window_.Percentages().back(), 100);
 }
 
 // Stage 2 on archives made by the test, run on the test thread.
@@ -128,6 +191,53 @@ TEST_F(ExtractTest, HostileNamesAreRefusedAndTheRestIsUnpacked) {
   EXPECT_FALSE(FileExists(install_.path() + "escaped.txt"));
   EXPECT_FALSE(FileExists(install_.path() + "hello.txt"));
   EXPECT_FALSE(FolderExists(install_.path() + "sub"));
+}
+
+// The installer runs as administrator: a junction or symbolic link on the
+// way to a target would send its writes wherever the link points.
+TEST(ExtractThroughLinks, NothingIsWrittenThroughALink) {
+  struct Case {
+    const char* what;
+    const char* install;  // below the test folder; "link" is the link
+    const char* link;     // where the link is made, below the test folder
+  } cases[] = {
+      {"install folder is a link", "link\\", "link"},
+      {"install folder lies below a link", "link\\Korvac\\", "link"},
+      {"a folder of the archive is a link", "Korvac\\", "Korvac\\sub"},
+      {"the update folder is a link", "Korvac\\", "Korvac\\update"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder elsewhere;  // what the link points to, removed after the link
+    TestFolder root;
+    const std::string install = root.path() + c.install;
+    const std::string link = root.path() + c.link;
+    MakeDirectories(ParentFolderOf(link) + "\\");
+    ASSERT_TRUE(test::MakeFolderLink(link, elsewhere.path()));
+    TestZip zip;
+    zip.AddFile("good.txt", "fine");
+    zip.AddFile("sub/data.txt", "data");
+    const std::string archive = root.path() + "archive.zip";
+    ASSERT_TRUE(test::WriteWholeFile(archive, zip.Build()));
+
+    test::MessageRecorder window(WM_INSTALL_PROGRESS);
+    InstallLog log;
+    ASSERT_TRUE(log.Open(root.path() + "install.log"));
+    CInstallTask task;
+    task.set_install_folder(install);
+    task.set_temporary_archive_path(archive);
+    task.set_notification_window(window.handle());
+    task.set_log(&log);
+    EXPECT_FALSE(task.ExtractArchive());  // the registration must not follow
+    EXPECT_EQ(task.failure(), InstallFailure::kLinkInInstallPath);
+    EXPECT_GE(window.ErrorReports(), 1);
+    EXPECT_EQ(test::ListFolder(elsewhere.path()), std::set<std::string>{});
+    EXPECT_FALSE(FileExists(install + "good.txt"));  // refused before anything is written
+    std::string named = link;
+    EXPECT_NE(ReadFile(log.path()).find("refused: " + named + " is a junction or symbolic link"),
+              std::string::npos)
+        << ReadFile(log.path());
+  }
 }
 
 TEST_F(ExtractTest, CorruptEntryIsAnErrorAndLeavesNoFile) {

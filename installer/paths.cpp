@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cctype>
+#include <cstdio>
+#include <memory>
 
 #include "common/unique_handle.h"
 
@@ -127,6 +129,37 @@ bool FolderExists(const std::string& path) {
   WIN32_FIND_DATAA found{};
   UniqueFindHandle find(FindFirstFileA(copy.c_str(), &found));
   return find && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(data, 1, size, file) == size;
+  // Buffered data reaches the disk only at the close; a full disk may show
+  // there.
+  const bool closed = std::fclose(file) == 0;
+  return written && closed;
+}
+
+std::string ParentFolderOf(const std::string& path) {
+  size_t last = std::string::npos;
+  for (size_t i = 0; i < path.size(); i += CharLength(path, i)) {
+    if (path[i] == '\\') last = i;
+  }
+  return last == std::string::npos ? std::string() : path.substr(0, last);
+}
+
+std::string FindLinkOnPath(const std::string& path, size_t checked) {
+  for (size_t i = 0; i <= path.size(); i += i < path.size() ? CharLength(path, i) : 1) {
+    if (i < path.size() && path[i] != '\\') continue;
+    const std::string prefix = path.substr(0, i);
+    // "D:" and "D:\" name the drive, not a folder of it.
+    if (i <= checked || prefix.empty() || prefix.back() == ':' || prefix.back() == '\\') continue;
+    const DWORD attributes = GetFileAttributesA(prefix.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return std::string();  // the rest is to be made
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return prefix;
+  }
+  return std::string();
 }
 
 bool IsSafeEntryName(const std::string& name) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace korvac {
@@ -20,6 +21,21 @@ void StripTrailingBackslash(std::string& path);
 bool MakeDirectories(const std::string& path);
 
 bool FolderExists(const std::string& path);
+
+// Creates or truncates the file and writes `data` to it; false when it
+// cannot be opened or not every byte reached it (a full disk, for one).
+bool WriteWholeFile(const std::string& path, const void* data, size_t size);
+
+// `path` without its last component and the backslash before it; empty when
+// it has no backslash.
+std::string ParentFolderOf(const std::string& path);
+
+// The first existing component of `path`, from the outermost down, that is
+// a reparse point (a junction, a symbolic link, a mount point): writing
+// through it would land wherever it points. Components that end within the
+// first `checked` bytes were checked before and are passed over; the drive
+// root is never one. Empty when there is none.
+std::string FindLinkOnPath(const std::string& path, size_t checked = 0);
 
 // True when an archive entry name stays inside the folder it is unpacked to:
 // relative, no "." or ".." components, no drive or stream colon, no device

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/files.h"
+#include "tests/support/folder_links.h"
 
 namespace korvac {
 namespace {
@@ -126,6 +127,52 @@ TEST(Paths, IsSafeEntryName) {
     EXPECT_EQ(IsSafeEntryName(c.name), c.safe);
   }
   EXPECT_FALSE(IsSafeEntryName(std::string("a\0/../x", 7)));  // embedded NUL
+}
+
+}  // namespace
+}  // namespace korvac
+
+namespace korvac {
+namespace {
+
+TEST(Paths, ParentFolderOf) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"D:\\Games\\Korvac", "D:\\Games"},
+      {"D:\\Games\\Korvac\\", "D:\\Games\\Korvac"},  // a final backslash ends an empty name
+      {"D:\\Games", "D:"},
+      {"Korvac", ""},                              // no backslash
+      {"D:\\x" + kTrail5C, "D:"},                  // the trail byte 0x5C is no separator
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(ParentFolderOf(c.in), c.out);
+  }
+}
+
+TEST(Paths, FindLinkOnPath) {
+  test::TestFolder elsewhere;  // removed after the link
+  test::TestFolder root("D:\\");
+  const std::string base = root.path();
+  ASSERT_TRUE(MakeDirectories(base + "plain\\inner\\"));
+  ASSERT_TRUE(test::MakeFolderLink(base + "plain\\link", elsewhere.path()));
+  struct Case {
+    std::string path;
+    size_t checked;
+    std::string link;  // empty: none
+  } cases[] = {
+      {base + "plain\\inner\\", 0, ""},                                 // real folders only
+      {base + "plain\\link", 0, base + "plain\\link"},                  // the last component
+      {base + "plain\\link\\Korvac\\", 0, base + "plain\\link"},        // below the link
+      {base + "plain\\link\\Korvac\\", base.size() + 11, ""},           // checked before
+      {base + "missing\\link\\", 0, ""},                                // nothing more exists
+      {"D:\\", 0, ""},                                                   // the drive root
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(FindLinkOnPath(c.path, c.checked), c.link);
+  }
 }
 
 }  // namespace

@@ -10,13 +10,14 @@ namespace korvac {
 namespace {
 
 // String values count their terminating NUL.
-void SetString(HKEY key, const char* name, const char* value) {
-  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
-                 static_cast<DWORD>(std::strlen(value) + 1));
+bool SetString(HKEY key, const char* name, const char* value) {
+  return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                        static_cast<DWORD>(std::strlen(value) + 1)) == ERROR_SUCCESS;
 }
 
-void SetDword(HKEY key, const char* name, DWORD value) {
-  RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+bool SetDword(HKEY key, const char* name, DWORD value) {
+  return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                        sizeof(value)) == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -28,10 +29,12 @@ bool WriteUninstallEntry(const char* uninstall_string, const char* display_icon,
                       KEY_READ | KEY_WRITE, nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
     return false;
   }
-  if (display_icon != nullptr) SetString(key.get(), "DisplayIcon", display_icon);
-  SetString(key.get(), "DisplayName", "Korvaria");
-  if (display_version != nullptr) SetString(key.get(), "DisplayVersion", display_version);
-  SetDword(key.get(), "EstimatedSize", 197632);
+  // Every value is attempted, in the documented order, whatever failed before.
+  bool all = true;
+  if (display_icon != nullptr) all &= SetString(key.get(), "DisplayIcon", display_icon);
+  all &= SetString(key.get(), "DisplayName", "Korvaria");
+  if (display_version != nullptr) all &= SetString(key.get(), "DisplayVersion", display_version);
+  all &= SetDword(key.get(), "EstimatedSize", kEstimatedSizeKb);
 
   char date[128] = {};
   const std::time_t now = std::time(nullptr);
@@ -39,14 +42,18 @@ bool WriteUninstallEntry(const char* uninstall_string, const char* display_icon,
   if (localtime_s(&local, &now) != 0 || std::strftime(date, sizeof(date), "%Y%m%d", &local) == 0) {
     date[0] = '\0';
   }
-  SetString(key.get(), "InstallDate", date);
-  if (install_location != nullptr) SetString(key.get(), "InstallLocation", install_location);
-  SetDword(key.get(), "NoModify", 1);
-  SetDword(key.get(), "NoRepair", 1);
-  SetString(key.get(), "Publisher", "Halvorn");
-  if (uninstall_string != nullptr) SetString(key.get(), "UninstallString", uninstall_string);
-  SetString(key.get(), "UrlInfoAbout", kUrlInfoAbout);
-  return true;
+  all &= SetString(key.get(), "InstallDate", date);
+  if (install_location != nullptr) {
+    all &= SetString(key.get(), "InstallLocation", install_location);
+  }
+  all &= SetDword(key.get(), "NoModify", 1);
+  all &= SetDword(key.get(), "NoRepair", 1);
+  all &= SetString(key.get(), "Publisher", "Halvorn");
+  if (uninstall_string != nullptr) {
+    all &= SetString(key.get(), "UninstallString", uninstall_string);
+  }
+  all &= SetString(key.get(), "UrlInfoAbout", kUrlInfoAbout);
+  return all;
 }
 
 std::optional<DWORD> BrowserEmulationMode(const char* version) {
@@ -59,7 +66,7 @@ std::optional<DWORD> BrowserEmulationMode(const char* version) {
   return major * 1000;
 }
 
-void WriteBrowserEmulation() {
+BrowserEmulationResult WriteBrowserEmulation() {
   // The value's type is not checked; the spare byte keeps the text ended.
   char version[64] = {};
   {
@@ -75,13 +82,14 @@ void WriteBrowserEmulation() {
     }
   }
   const std::optional<DWORD> mode = BrowserEmulationMode(version);
-  if (!mode) return;
+  if (!mode) return BrowserEmulationResult::kNotApplicable;
   UniqueRegKey emulation;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kBrowserEmulationKeyPath, 0, KEY_WRITE, emulation.put()) !=
-      ERROR_SUCCESS) {
-    return;
-  }
-  SetDword(emulation.get(), "Korvac.exe", *mode);
+  const LONG opened =
+      RegOpenKeyExA(HKEY_LOCAL_MACHINE, kBrowserEmulationKeyPath, 0, KEY_WRITE, emulation.put());
+  if (opened == ERROR_FILE_NOT_FOUND) return BrowserEmulationResult::kNotApplicable;
+  if (opened != ERROR_SUCCESS) return BrowserEmulationResult::kFailed;
+  return SetDword(emulation.get(), "Korvac.exe", *mode) ? BrowserEmulationResult::kWritten
+                                                        : BrowserEmulationResult::kFailed;
 }
 
 }  // namespace korvac

@@ -16,9 +16,12 @@ constexpr char kBrowserEmulationKeyPath[] =
     "SOFTWARE\\Microsoft\\Internet Explorer\\MAIN\\FeatureControl\\FEATURE_BROWSER_EMULATION";
 // The maker's web site.
 constexpr char kUrlInfoAbout[] = "https://kr.halvorn.cn";
+// "EstimatedSize" of the uninstall entry, in kilobytes.
+constexpr DWORD kEstimatedSizeKb = 197632;
 
 // Creates or opens the uninstall key and writes its values; a null text
-// leaves its value unwritten. False when the key cannot be opened.
+// leaves its value unwritten. Every value is attempted; false when the key
+// cannot be opened or any value cannot be written.
 bool WriteUninstallEntry(const char* uninstall_string, const char* display_icon,
                          const char* install_location, const char* display_version);
 
@@ -26,8 +29,14 @@ bool WriteUninstallEntry(const char* uninstall_string, const char* display_icon,
 // before the first dot, times 1000. None without a dot.
 std::optional<DWORD> BrowserEmulationMode(const char* version);
 
+enum class BrowserEmulationResult {
+  kWritten,
+  kNotApplicable,  // no Internet Explorer version, or no emulation key
+  kFailed,         // the key exists but the value cannot be set
+};
+
 // Sets "Korvac.exe" under the existing FEATURE_BROWSER_EMULATION key from
 // the installed Internet Explorer version; creates no key.
-void WriteBrowserEmulation();
+BrowserEmulationResult WriteBrowserEmulation();
 
 }  // namespace korvac

@@ -4,6 +4,8 @@
 
 #include "common/unique_handle.h"
 #include "installer/client_control.h"
+#include "installer/disk_space.h"
+#include "installer/install_log.h"
 #include "installer/install_task.h"
 
 namespace korvac {
@@ -39,15 +41,35 @@ void WaitForCaller(DWORD process_id) {
 
 }  // namespace
 
-int RunSilentInstall(const InstallSettings& settings) {
+int RunSilentInstall(const InstallSettings& settings, InstallLog& log) {
   CInstallTask task;
-  if (settings.calling_process_id != 0) WaitForCaller(settings.calling_process_id);
+  task.set_log(&log);
+  if (settings.calling_process_id != 0) {
+    log.Write("waiting for process %lu to end", settings.calling_process_id);
+    WaitForCaller(settings.calling_process_id);
+  }
   task.Prepare();
   task.set_install_folder(settings.silent_install_folder);
+  const DiskSpace space = MeasureDiskSpace(settings.silent_install_folder);
+  log.Write("payload %llu bytes unpacked, %llu bytes free for this user on the drive",
+            static_cast<unsigned long long>(space.required.value_or(0)),
+            static_cast<unsigned long long>(space.available.value_or(0)));
+  if (space.required && space.available && !space.Enough()) {
+    log.Write("warning: the drive may not have room for the installation");
+  }
   // No notification window: nothing is posted, the thread's end is the news.
-  if (task.Start(nullptr)) WaitForSingleObject(task.thread(), INFINITE);
-  task.CreateDesktopShortcut();
-  task.LaunchClient();
+  if (task.Start(nullptr)) {
+    WaitForSingleObject(task.thread(), INFINITE);
+  } else {
+    log.Write("error: the worker thread cannot be started (error %lu)", GetLastError());
+  }
+  if (task.failure() == InstallFailure::kLinkInInstallPath) {
+    log.Write("no desktop shortcut and no client start: the install folder is not ours");
+  } else {
+    task.CreateDesktopShortcut();
+    task.LaunchClient();
+  }
+  log.Write("silent installation ended");
   return 1;
 }
 

@@ -16,6 +16,7 @@
 #include "common/unique_handle.h"
 #include "installer/registration.h"
 #include "tests/support/files.h"
+#include "tests/support/folder_links.h"
 #include "tests/support/processes.h"
 #include "tests/support/registry.h"
 #include "tests/support/shell_links.h"
@@ -69,6 +70,13 @@ std::string Today() {
   localtime_s(&local, &now);
   std::strftime(date, sizeof(date), "%Y%m%d", &local);
   return date;
+}
+
+// Creates the folders above `path` (not `path` itself).
+bool MakeDirectoriesFor(const std::string& path) {
+  const size_t slash = path.find_last_of('\\');
+  return slash != std::string::npos &&
+         SHCreateDirectoryExA(nullptr, path.substr(0, slash).c_str(), nullptr) != ERROR_BAD_PATHNAME;
 }
 
 // Starts `program` with `arguments` and only the given installer variables
@@ -138,19 +146,30 @@ class InstallerE2E : public ::testing::Test {
     RemoveDirectoryA("D:\\Program Files");  // only when empty
     CoUninitialize();
   }
-  // The installer leaves its copy of the archive in the temporary folder;
-  // those of this test go.
+  // Copies of the archive made in the temporary folder since the test began.
+  std::set<std::string> TemporaryArchives() const {
+    std::set<std::string> made;
+    WIN32_FIND_DATAA found{};
+    UniqueFindHandle find(FindFirstFileA((TemporaryFolder() + "~se*.tmp").c_str(), &found));
+    if (!find) return made;
+    do {
+      if (CompareFileTime(&found.ftCreationTime, &started_) >= 0) made.insert(found.cFileName);
+    } while (FindNextFileA(find.get(), &found));
+    return made;
+  }
+  // A failed test must not leave them behind either.
   void RemoveTemporaryArchives() {
+    for (const std::string& name : TemporaryArchives()) {
+      DeleteFileA((TemporaryFolder() + name).c_str());
+    }
+  }
+  static std::string TemporaryFolder() {
     char temporary[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temporary);
-    WIN32_FIND_DATAA found{};
-    UniqueFindHandle find(FindFirstFileA((std::string(temporary) + "~se*.tmp").c_str(), &found));
-    if (!find) return;
-    do {
-      if (CompareFileTime(&found.ftCreationTime, &started_) >= 0) {
-        DeleteFileA((std::string(temporary) + found.cFileName).c_str());
-      }
-    } while (FindNextFileA(find.get(), &found));
+    return temporary;
+  }
+  static std::string InstallLogText() {
+    return ReadWholeFile(TemporaryFolder() + "Korvacinstall.log").value_or(std::string());
   }
   void RemoveRegistrations() {
     test::RemoveTree(programs_menu_);
@@ -187,7 +206,7 @@ class InstallerE2E : public ::testing::Test {
         {"NoModify", Dword(1)},
         {"NoRepair", Dword(1)},
         {"Publisher", Sz("Halvorn")},
-        {"UninstallString", Sz(uninstaller)},  // no quotes, no arguments
+        {"UninstallString", Sz("\"" + uninstaller + "\"")},  // quoted, no arguments
         {"UrlInfoAbout", Sz("https://kr.halvorn.cn")},
     };
     std::vector<std::string> names;
@@ -219,17 +238,59 @@ class InstallerE2E : public ::testing::Test {
 
 TEST_F(InstallerE2E, SilentInstallIntoInstallPath) {
   ASSERT_FALSE(PathExists(install_));
-  const bool emulation_key_before = ReadValue(kBrowserEmulationKeyPath, "").has_value() ||
-                                    !ValueNames(kBrowserEmulationKeyPath).empty();
+  const bool emulation_key_before = test::RegKeyExists(HKEY_LOCAL_MACHINE, kBrowserEmulationKeyPath);
   EXPECT_EQ(Install(installer_, "silence", install_.c_str()), 0);
   ExpectPayloadIn(install_);
   EXPECT_EQ(ReadWholeFile(install_ + "update\\upgrade.ini"), std::string());
   ExpectRegistrationsFor(install_);
+  EXPECT_EQ(TemporaryArchives(), std::set<std::string>{});  // the copy of the archive is gone
+  const std::string log = InstallLogText();
+  for (const std::string& line : std::vector<std::string>{
+           "mode: silent", "install folder: " + install_, "stage 1", "stage 2", "stage 3",
+        "installation complete", "desktop shortcut", "client " + install_ + "Korvac.exe started"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+  }
   // The prefix has no FEATURE_BROWSER_EMULATION key, and none is made.
   if (!emulation_key_before) {
     UniqueRegKey key;
     EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kBrowserEmulationKeyPath, 0, KEY_READ, key.put()),
               ERROR_SUCCESS);
+  }
+}
+
+// An administrator's installer must not write where a junction or symbolic
+// link in the install path points, nor start the program found there.
+TEST_F(InstallerE2E, LinkInTheInstallPathIsRefused) {
+  struct Case {
+    const char* what;
+    std::string link;  // made to point at the attacker's folder
+  } cases[] = {
+      {"install folder is a link", install_},
+      {"a folder below it is a link", install_ + "update"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder elsewhere;
+    // The attacker's folder holds a program where the client would be.
+    ASSERT_TRUE(CopyFileA((test::BinFolderA() + "probe_client.exe").c_str(),
+                          (elsewhere.path() + "Korvac.exe").c_str(), FALSE));
+    std::string link = c.link;
+    if (link.back() == '\\') link.pop_back();
+    ASSERT_TRUE(MakeDirectoriesFor(link));
+    ASSERT_TRUE(test::MakeFolderLink(link, elsewhere.path()));
+
+    EXPECT_EQ(Install(probe_installer_, "silence", install_.c_str(), "0"), 0);
+    EXPECT_EQ(ListFolder(elsewhere.path()), std::set<std::string>{"Korvac.exe"});
+    EXPECT_FALSE(PathExists(install_ + "Korvacuninstall.exe"));
+    EXPECT_FALSE(ReadValue(kUninstallKeyPath, "DisplayName").has_value());
+    EXPECT_FALSE(PathExists(desktop_link_));
+    const std::string log = InstallLogText();
+    EXPECT_NE(log.find("refused: " + link + " is a junction or symbolic link"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("no desktop shortcut and no client start"), std::string::npos) << log;
+    EXPECT_NE(log.find("silent installation ended"), std::string::npos) << log;
+    EXPECT_EQ(TemporaryArchives(), std::set<std::string>{});  // gone after a failure too
+    test::RemoveTree(install_);
   }
 }
 
