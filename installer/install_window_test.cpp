@@ -1,0 +1,237 @@
+// The installer's window in this process, with the real skin and pictures:
+// clicks are posted to the window as the system delivers them, and the
+// steps, texts and the worker's reports are read back. The real program
+// under real input is tests/installer/installer_window_e2e_test.cpp.
+#include "installer/install_window.h"
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "installer/install_root.h"
+#include "skin/control.h"
+#include "skin/progress.h"
+#include "tests/support/files.h"
+
+namespace korvac {
+namespace {
+
+using test::PathExists;
+using test::TestFolder;
+
+TEST(BannerTest, OneCycleIsNinetyNineStepsThatCrossFadeBothPictures) {
+  struct Case {
+    int step;  // after the call
+    int picture;
+    int fade;
+  };
+  const Case cases[] = {{10, 122, 10},  {240, 122, 240}, {250, 122, 240}, {260, 122, 230},
+                        {490, 122, 0},  {500, 137, 0},   {740, 137, 240}, {750, 137, 240},
+                        {760, 137, 230}, {980, 137, 10}};
+  int step = 0;
+  int calls = 0;
+  for (const Case& expected : cases) {
+    BannerFrame frame{};
+    while (step != expected.step) {
+      frame = NextBannerFrame(step);
+      ++calls;
+      ASSERT_FALSE(frame.reload) << step;
+      ASSERT_LE(calls, 98);
+    }
+    EXPECT_EQ(frame.picture, expected.picture) << expected.step;
+    EXPECT_EQ(frame.fade, expected.fade) << expected.step;
+  }
+  const BannerFrame restart = NextBannerFrame(step);
+  EXPECT_EQ(step, 0);
+  EXPECT_TRUE(restart.reload);
+  EXPECT_EQ(restart.picture, 122);
+  EXPECT_EQ(restart.fade, 0);
+  EXPECT_EQ(calls + 1, 99);
+}
+
+class InstallWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    SkinUI::CSkinHostUI::SetInstance(GetModuleHandleA(nullptr));
+    frame_ = new CInstallFrameWnd;
+    window_ = frame_->Create(nullptr, "Korvaria安装程序",
+                             WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS |
+                                 WS_CLIPCHILDREN,
+                             0, 0, 0, 541, 402);
+    ASSERT_NE(window_, nullptr);
+    frame_->CenterWindow();
+    ShowWindow(window_, SW_SHOW);
+    // "windowinit" comes with the first paint.
+    for (int waited = 0; waited < 5000 && Text("installDir").empty(); waited += 50) Pump(50);
+  }
+  void TearDown() override {
+    if (window_ != nullptr && IsWindow(window_)) DestroyWindow(window_);
+    Pump(50);
+    CoUninitialize();
+  }
+
+  bool Pump(DWORD ms) {
+    const DWORD start = GetTickCount();
+    do {
+      MSG message;
+      while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+          quit_ = true;
+          return false;
+        }
+        if (!SkinUI::CSkinHostUI::TranslateMessage(&message)) {
+          TranslateMessage(&message);
+          DispatchMessageA(&message);
+        }
+      }
+      Sleep(5);
+    } while (GetTickCount() - start < ms);
+    return true;
+  }
+
+  SkinUI::CControlUI* Control(const char* name) {
+    SkinUI::CControlUI* control = frame_->skin().FindControl(name);
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+  std::string Text(const char* name) { return Control(name)->GetText(); }
+  bool Visible(const char* name) { return Control(name)->IsVisible(); }
+
+  void Click(const char* name) {
+    const RECT pos = Control(name)->GetPos();
+    const LPARAM point = MAKELPARAM((pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
+    PostMessageA(window_, WM_MOUSEMOVE, 0, point);
+    PostMessageA(window_, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PostMessageA(window_, WM_LBUTTONUP, 0, point);
+    Pump(100);
+  }
+
+  // The bottom bar that shows; 0 when none or several do.
+  int Step() {
+    int shown = 0;
+    for (int step = 1; step <= 3; ++step) {
+      if (Visible(("install_step_" + std::to_string(step)).c_str())) shown = shown ? -1 : step;
+    }
+    return shown < 0 ? 0 : shown;
+  }
+
+  static std::string DefaultFolder() {
+    std::string root;
+    FindDefaultInstallRoot(root);
+    return root + "\\Korvac\\";
+  }
+
+  static std::string DiskText(const std::string& drive) {
+    ULARGE_INTEGER available{};
+    EXPECT_TRUE(GetDiskFreeSpaceExA(drive.c_str(), &available, nullptr, nullptr));
+    char text[128];
+    std::snprintf(text, sizeof(text), "所需空间: %0.1fM  可用空间: %lluG", 193.0,
+                  static_cast<unsigned long long>(available.QuadPart >> 30));
+    return text;
+  }
+
+  CInstallFrameWnd* frame_ = nullptr;
+  HWND window_ = nullptr;
+  bool quit_ = false;
+};
+
+TEST_F(InstallWindowTest, OpensOnTheChooseStepWithTheDefaultFolderAndItsDisk) {
+  EXPECT_EQ(Step(), 1);
+  EXPECT_FALSE(Visible("browsedirbg"));
+  EXPECT_FALSE(Visible("progressbg"));
+  EXPECT_EQ(Text("installDir"), DefaultFolder());
+  EXPECT_EQ(Text("diskInfo"), DiskText(DefaultFolder().substr(0, 3)));
+  RECT client{};
+  GetClientRect(window_, &client);
+  EXPECT_EQ(client.right, 541);
+  EXPECT_EQ(client.bottom, 402);
+  RECT window{};
+  GetWindowRect(window_, &window);
+  // The banner's top drags the window; the bottom bar does not.
+  EXPECT_EQ(SendMessageA(window_, WM_NCHITTEST, 0, MAKELPARAM(window.left + 150, window.top + 30)),
+            HTCAPTION);
+  EXPECT_EQ(SendMessageA(window_, WM_NCHITTEST, 0, MAKELPARAM(window.left + 150, window.top + 380)),
+            HTCLIENT);
+}
+
+TEST_F(InstallWindowTest, FolderPanelTogglesAndResetRestoresTheDefault) {
+  Click("browseBtn");
+  EXPECT_TRUE(Visible("browsedirbg"));
+  EXPECT_FALSE(Visible("browseBtn"));
+  EXPECT_TRUE(Visible("browseBtn1"));
+  Control("installDir")->SetText("C:\\Elsewhere\\");
+  Control("diskInfo")->SetText("");
+  Click("resetdir");
+  EXPECT_EQ(Text("installDir"), DefaultFolder());
+  EXPECT_EQ(Text("diskInfo"), DiskText(DefaultFolder().substr(0, 3)));
+  Click("browseBtn1");
+  EXPECT_FALSE(Visible("browsedirbg"));
+  EXPECT_TRUE(Visible("browseBtn"));
+  EXPECT_FALSE(Visible("browseBtn1"));
+}
+
+// Without a drive the files would land beside whatever folder the
+// installer happened to start in.
+TEST_F(InstallWindowTest, RefusesAnEmptyOrRelativeFolder) {
+  for (const char* folder : {"", "   ", "Korvac\\", "Programs\\Korvac", "\\Korvac\\", "D:Korvac"}) {
+    SCOPED_TRACE(folder);
+    Control("installDir")->SetText(folder);
+    Click("installNowBtn");
+    EXPECT_EQ(Step(), 1);
+    EXPECT_FALSE(Visible("progressbg"));
+    EXPECT_TRUE(Visible("browsedirbg"));  // where the folder is put right
+    EXPECT_NE(Text("diskInfo").find(*folder == 0 || *folder == ' ' ? "请填写安装目录" : "完整"),
+              std::string::npos)
+        << Text("diskInfo");
+    EXPECT_EQ(frame_->task().thread(), nullptr);
+  }
+  Click("resetdir");  // a folder put right shows the disk text again
+  EXPECT_EQ(Text("diskInfo"), DiskText(DefaultFolder().substr(0, 3)));
+}
+
+TEST_F(InstallWindowTest, ProgressLeadsToTheFinishedStepAndItsShortcut) {
+  TestFolder desktop;
+  frame_->task().set_install_folder(desktop.path() + "Korvac\\");
+  frame_->task().set_desktop_folder(desktop.path().substr(0, desktop.path().size() - 1));
+  PostMessageA(window_, WM_INSTALL_PROGRESS, 40, 0);
+  Pump(50);
+  EXPECT_EQ(static_cast<SkinUI::CProgressUI*>(Control("progress")->GetInterface("Progress"))
+                ->GetValue(),
+            40);
+  EXPECT_FALSE(PathExists(desktop.path() + "Korvaria.lnk"));
+  PostMessageA(window_, WM_INSTALL_PROGRESS, 100, 0);
+  Pump(50);
+  EXPECT_TRUE(Visible("install_step_3"));  // no click started it: bar 1 still shows
+  EXPECT_FALSE(Visible("install_step_2"));
+  EXPECT_EQ(Text("finishText"), "安装已完成");
+  EXPECT_EQ(Text("finishBtn"), "完成");
+  EXPECT_TRUE(PathExists(desktop.path() + "Korvaria.lnk"));
+  EXPECT_FALSE(frame_->failed());
+}
+
+TEST_F(InstallWindowTest, AnErrorReportEndsInTheFailedStepWithoutAShortcut) {
+  TestFolder desktop;
+  frame_->task().set_install_folder(desktop.path() + "Korvac\\");
+  frame_->task().set_desktop_folder(desktop.path().substr(0, desktop.path().size() - 1));
+  PostMessageA(window_, WM_INSTALL_PROGRESS, 30, 0);
+  PostMessageA(window_, WM_INSTALL_PROGRESS, 0, 1);
+  // A worker that goes on to register after a failed extraction reports
+  // 100 all the same: the installation stays failed.
+  PostMessageA(window_, WM_INSTALL_PROGRESS, 100, 0);
+  Pump(100);
+  EXPECT_TRUE(frame_->failed());
+  EXPECT_EQ(Step(), 3);
+  EXPECT_NE(Text("finishText").find("安装未完成"), std::string::npos);
+  EXPECT_EQ(Text("finishBtn"), "关闭");
+  EXPECT_FALSE(PathExists(desktop.path() + "Korvaria.lnk"));
+  Click("finishBtn");
+  EXPECT_TRUE(quit_);
+}
+
+}  // namespace
+}  // namespace korvac
