@@ -136,7 +136,7 @@ LRESULT CInstallFrameWnd::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
         PostQuitMessage(0);
         return 0;
       }
-      return CWindowWnd::HandleMessage(message, wparam, lparam);
+      break;  // the folder's text box edits with the other keys
     case WM_SYSCOMMAND:
       if (wparam == SC_CLOSE) {
         PostQuitMessage(0);
