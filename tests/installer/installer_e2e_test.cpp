@@ -301,8 +301,21 @@ TEST_F(InstallerE2E, SilentInstallIntoDefaultRoot) {
   ExpectRegistrationsFor(kDefaultFolder);
 }
 
-TEST_F(InstallerE2E, WithoutSilenceNothingHappens) {
-  EXPECT_EQ(Install(installer_, "", install_.c_str(), "1"), 0);
+// Without "silence" the window opens; closed at once, it installed nothing.
+TEST_F(InstallerE2E, WithoutSilenceTheWindowOpensAndClosedInstallsNothing) {
+  UniqueHandle process = Start(installer_, "", install_.c_str(), "1");
+  ASSERT_TRUE(process);
+  HWND window = nullptr;
+  for (int i = 0; i < 600 && window == nullptr; ++i) {
+    window = FindWindowA("UIMainFrame", "Korvaria安装程序");
+    if (window == nullptr) Sleep(100);
+  }
+  ASSERT_NE(window, nullptr);
+  PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  ASSERT_EQ(WaitForSingleObject(process.get(), 30000), WAIT_OBJECT_0);
+  DWORD code = 1;
+  GetExitCodeProcess(process.get(), &code);
+  EXPECT_EQ(code, 0u);
   EXPECT_FALSE(PathExists(install_));
   EXPECT_FALSE(ReadValue(kUninstallKeyPath, "DisplayName").has_value());
   EXPECT_FALSE(PathExists(desktop_link_));
