@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "installer/client_control.h"
+#include "installer/disk_space.h"
 #include "installer/install_root.h"
 #include "installer/paths.h"
 #include "skin/button_gif.h"
@@ -214,13 +215,15 @@ void CInstallFrameWnd::SetFolder(std::string root) {
   SetText(install_dir_, root + kClientFolder);
 }
 
+// The payload's real size and the space the user may still use (quotas
+// included), not a constant and the drive's total.
 void CInstallFrameWnd::UpdateDiskInfo(const std::string& folder) {
-  const std::string drive = DriveOf(folder) + "\\";
-  ULARGE_INTEGER available{};
-  if (!GetDiskFreeSpaceExA(drive.c_str(), &available, nullptr, nullptr)) return;
+  const DiskSpace space = MeasureDiskSpace(folder);
+  if (!space.available) return;
+  const double required_mb = space.required ? *space.required / 1048576.0 : 0.0;
   char text[128];
-  std::snprintf(text, sizeof(text), "所需空间: %0.1fM  可用空间: %lluG", 193.0,
-                static_cast<unsigned long long>(available.QuadPart >> 30));
+  std::snprintf(text, sizeof(text), "所需空间: %0.1fM  可用空间: %lluG", required_mb,
+                static_cast<unsigned long long>(*space.available >> 30));
   SetTextColour(disk_info_, kDiskInfoColour);
   SetText(disk_info_, text);
 }
@@ -260,10 +263,20 @@ bool CInstallFrameWnd::RefuseFolder(const std::string& folder) {
   } else if (!IsAbsoluteFolder(folder)) {
     reason = "请填写完整的安装目录，例如 D:\\Korvac\\。";
   }
-  if (reason == nullptr) return false;
+  std::string text;
+  if (reason != nullptr) {
+    text = reason;
+  } else {
+    const DiskSpace space = MeasureDiskSpace(folder);
+    if (!space.required || !space.available || space.Enough()) return false;
+    char needed[160];
+    std::snprintf(needed, sizeof(needed), "磁盘空间不足：需要 %0.1fM，仅剩 %0.1fM，请选择其他目录。",
+                  *space.required / 1048576.0, *space.available / 1048576.0);
+    text = needed;
+  }
   ShowPanel(true);
   SetTextColour(disk_info_, kWarningColour);
-  SetText(disk_info_, reason);
+  SetText(disk_info_, text);
   return true;
 }
 
@@ -302,7 +315,9 @@ void CInstallFrameWnd::OnProgress(WPARAM percent, LPARAM error) {
 void CInstallFrameWnd::ShowFailure() {
   failed_ = true;
   SetTextColour(finish_text_, kWarningColour);
-  SetText(finish_text_, "安装未完成：无法写入安装目录，请检查目录和磁盘空间后重试。");
+  // The worker's own reason when it kept one.
+  const char* reason = InstallFailureText(task_.failure());
+  SetText(finish_text_, *reason != 0 ? reason : "安装未完成，请检查安装目录后重试。");
   SetText(finish_, "关闭");
   Show(step1_, false);
   Show(step2_, false);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "installer/disk_space.h"
 #include "installer/install_root.h"
 #include "skin/control.h"
 #include "skin/progress.h"
@@ -126,11 +127,15 @@ class InstallWindowTest : public ::testing::Test {
     return root + "\\Korvac\\";
   }
 
+  // The space left to the user (not the drive's total free space) and the
+  // payload's size, here that of the test's own archive resource.
   static std::string DiskText(const std::string& drive) {
     ULARGE_INTEGER available{};
     EXPECT_TRUE(GetDiskFreeSpaceExA(drive.c_str(), &available, nullptr, nullptr));
+    const uint64_t payload = PayloadUnpackedSize(nullptr, kArchiveResourceId).value_or(0);
+    EXPECT_GT(payload, 0u);
     char text[128];
-    std::snprintf(text, sizeof(text), "所需空间: %0.1fM  可用空间: %lluG", 193.0,
+    std::snprintf(text, sizeof(text), "所需空间: %0.1fM  可用空间: %lluG", payload / 1048576.0,
                   static_cast<unsigned long long>(available.QuadPart >> 30));
     return text;
   }
