@@ -260,7 +260,8 @@ void BrowserImpl::OnSessionEvent(const std::string& method, const Json& params) 
   }
   if (method == "Page.frameNavigated" || method == "Page.frameAttached" ||
       method == "Page.frameDetached" || method == "Page.frameStartedLoading" ||
-      method == "Page.frameStoppedLoading" || method == "Inspector.targetCrashed") {
+      method == "Page.frameStoppedLoading" || method == "Inspector.targetCrashed" ||
+      method == "Page.javascriptDialogOpening" || method == "Page.javascriptDialogClosed") {
     CefRefPtr<BrowserImpl> self(this);
     runtime->ui().Post([self, method, params] { self->HandleOnUi(method, params); });
   }
@@ -280,6 +281,9 @@ void BrowserImpl::HandleOnUi(const std::string& method, const Json& params) {
     frame->SetParent(Str(f, "parentId"));
     frame->OnNavigated(url);
     if (frame->IsMain()) {
+      // A new document starts with its own say over dialogs.
+      dialogs_shown_ = 0;
+      dialogs_blocked_ = false;
       has_document_ = !url.empty() && url != "about:blank";
       if (CefRefPtr<CefDisplayHandler> display = client_ ? client_->GetDisplayHandler() : nullptr)
         display->OnAddressChange(this, frame.get(), frame->GetURL());
@@ -309,11 +313,77 @@ void BrowserImpl::HandleOnUi(const std::string& method, const Json& params) {
       else
         load->OnLoadEnd(this, GetMainFrame(), 200);
     }
+  } else if (method == "Page.javascriptDialogOpening") {
+    OpenDialog(params);
+  } else if (method == "Page.javascriptDialogClosed") {
+    // Answered or dropped by the engine (the page went away): ours goes too.
+    dialog_.reset();
   } else if (method == "Inspector.targetCrashed") {
     LOG(ERROR) << "The page of browser " << id_ << " has crashed";
     if (CefRefPtr<CefRequestHandler> request = client_ ? client_->GetRequestHandler() : nullptr)
       request->OnRenderProcessTerminated(this, TS_PROCESS_CRASHED);
   }
+}
+
+namespace {
+
+// Hosts longer than this are cut in a dialog's title; messages longer than
+// this are cut in its text (a page could hand over megabytes).
+constexpr size_t kMaxDialogTitleHost = 100;
+constexpr size_t kMaxDialogMessage = 20000;
+
+std::wstring DialogOrigin(const std::string& url) {
+  size_t start = url.find("://");
+  if (start == std::string::npos) return {};
+  start += 3;
+  size_t end = url.find_first_of("/?#", start);
+  std::string host = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  size_t at = host.rfind('@');
+  if (at != std::string::npos) host.erase(0, at + 1);
+  if (host.size() > kMaxDialogTitleHost) host.resize(kMaxDialogTitleHost);
+  return Utf8ToWide(host);
+}
+
+}  // namespace
+
+void BrowserImpl::OpenDialog(const Json& params) {
+  JsDialog::Kind kind = JsDialog::Kind::Alert;
+  const bool known = JsDialog::KindOf(Str(params, "type"), &kind);
+  // A page the user silenced, or one of a closing browser, gets the answer
+  // that lets it go on: an alert closed, a question refused, leaving allowed.
+  if (!known || state_ != State::Open || !hwnd_ || dialogs_blocked_) {
+    AnswerDialog(kind == JsDialog::Kind::Alert || kind == JsDialog::Kind::LeavePage, L"");
+    return;
+  }
+  dialog_.reset();
+  JsDialog::Content content;
+  content.kind = kind;
+  content.origin = DialogOrigin(Str(params, "url"));
+  std::wstring message = Utf8ToWide(Str(params, "message"));
+  if (message.size() > kMaxDialogMessage) message = message.substr(0, kMaxDialogMessage) + L"…";
+  content.message = message;
+  content.default_text = Utf8ToWide(Str(params, "defaultPrompt"));
+  // From a page's second dialog on, the user may silence it: a page cannot
+  // lock the user out with dialog after dialog.
+  content.offer_no_more = kind != JsDialog::Kind::LeavePage && ++dialogs_shown_ > 1;
+  Runtime* runtime = Runtime::Get();
+  content.chinese = !runtime || runtime->locale().empty() ||
+                    _wcsnicmp(runtime->locale().c_str(), L"zh", 2) == 0;
+  CefRefPtr<BrowserImpl> self(this);
+  dialog_ = JsDialog::Show(hwnd_, content, [self](const JsDialog::Answer& answer) {
+    if (answer.no_more_dialogs) self->dialogs_blocked_ = true;
+    self->AnswerDialog(answer.accept, answer.text);
+  });
+  if (!dialog_) {
+    LOG(ERROR) << "A page's dialog could not be shown (error " << GetLastError() << ")";
+    AnswerDialog(kind == JsDialog::Kind::Alert || kind == JsDialog::Kind::LeavePage, L"");
+  }
+}
+
+void BrowserImpl::AnswerDialog(bool accept, const std::wstring& text) {
+  Json params = {{"accept", accept}};
+  if (accept && !text.empty()) params["promptText"] = WideToUtf8(text);
+  SendCommand("Page.handleJavaScriptDialog", params);
 }
 
 void BrowserImpl::ReportLoadError(const std::string& frame_id, cef_errorcode_t code,
@@ -401,6 +471,11 @@ void BrowserImpl::StartClose(bool force) {
     return;
   }
   state_ = State::Closing;
+  // A dialog of a closing browser is dismissed, so its page goes on and ends.
+  if (dialog_) {
+    dialog_.reset();
+    AnswerDialog(false, L"");
+  }
   CefRefPtr<CefLifeSpanHandler> life = client_ ? client_->GetLifeSpanHandler() : nullptr;
   CefRefPtr<BrowserImpl> self(this);
   // DoClose returning true means the client closes the window itself.
@@ -428,6 +503,7 @@ void BrowserImpl::CloseForEngineLoss() { StartClose(true); }
 void BrowserImpl::OnWindowDestroyed() {
   CefRefPtr<BrowserImpl> self(this);
   state_ = State::Closed;
+  dialog_.reset();
   Runtime* runtime = Runtime::Get();
   std::string target = target_id();
   if (runtime) {

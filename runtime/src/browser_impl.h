@@ -14,6 +14,7 @@
 #include "frame_impl.h"
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
+#include "js_dialog.h"
 #include "json_util.h"
 
 namespace korvac::runtime {
@@ -133,6 +134,8 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void ApplyViewport();
   void StartScreencast();
   void StartClose(bool force);
+  void OpenDialog(const Json& params);
+  void AnswerDialog(bool accept, const std::wstring& text);
   void ReportLoadError(const std::string& frame_id, cef_errorcode_t code, const std::string& text,
                        const std::string& url);
 
@@ -153,6 +156,9 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   unsigned painted_frames_ = 0;
   LONGLONG last_frame_time_ = 0;  // QueryPerformanceCounter at the last new picture
   std::unique_ptr<FrameDecoder> decoder_;
+  std::unique_ptr<JsDialog> dialog_;  // the page's open dialog
+  int dialogs_shown_ = 0;             // by the current document
+  bool dialogs_blocked_ = false;      // the user asked for no more of them
 
   std::mutex mutex_;  // guards the members below
   std::string target_id_;

@@ -145,6 +145,7 @@ bool Runtime::StartEngine(const CefSettings& settings) {
   for (auto& list : kFeatureLists) line->AppendSwitchWithValue(list.first, list.second);
   line->AppendSwitchWithValue(L"log-level", L"3");
   std::wstring locale = StringOf(settings.locale);
+  locale_ = locale;
   if (!locale.empty()) {
     line->AppendSwitchWithValue(L"lang", EngineLocale(locale));
     line->AppendSwitchWithValue(L"accept-lang", EngineLocale(locale));

@@ -42,6 +42,8 @@ class Runtime {
   CefRefPtr<CefApp> app() { return app_; }
   CefRefPtr<CefRenderProcessHandler> render_handler() { return render_handler_; }
   const std::wstring& download_folder() const { return download_folder_; }
+  // The client's locale ("zh-CN"), empty when it set none.
+  const std::wstring& locale() const { return locale_; }
 
   // UI thread. Returns the browser at once; its page follows asynchronously.
   CefRefPtr<BrowserImpl> CreateBrowser(const CefWindowInfo& info, CefRefPtr<CefClient> client,
@@ -79,6 +81,7 @@ class Runtime {
   CefRefPtr<CefBrowserProcessHandler> browser_handler_;
   CefRefPtr<CefRenderProcessHandler> render_handler_;
   std::wstring download_folder_;
+  std::wstring locale_;
   int next_browser_id_ = 1;
 
   std::mutex mutex_;                              // guards the members below

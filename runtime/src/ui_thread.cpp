@@ -1,5 +1,7 @@
 #include "ui_thread.h"
 
+#include "js_dialog.h"
+
 namespace korvac::runtime {
 namespace {
 
@@ -67,6 +69,7 @@ void UiThread::RunMessageLoop() {
   Drain();
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (JsDialog::PreTranslate(&msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
@@ -82,6 +85,7 @@ void UiThread::DoWork() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) break;
+    if (JsDialog::PreTranslate(&msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
