@@ -11,6 +11,7 @@ packages=(
   wine wine64                                            # 64-bit Wine only: 32-bit cannot run here
   xvfb xauth xdotool imagemagick x11-utils fonts-wqy-microhei
   chromium                                               # the engine behind our browser runtime
+  chromium-l10n                                          # the engine's interface texts in the client's language
   locales
 )
 

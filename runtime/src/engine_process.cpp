@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <bcrypt.h>
 
+#include <algorithm>
+#include <cwctype>
 #include <vector>
 
 #include "common/text.h"
@@ -191,14 +193,24 @@ bool EngineProcess::StartUnderWine(CefRefPtr<CommandLineImpl> command_line,
   // Wine converts only the name of the program it starts to a Unix path,
   // so the engine's own (or its wrapper's) is converted here.
   static const wchar_t kPerl[] = L"Z:\\usr\\bin\\perl";
+  // On Linux the engine takes the language of its own texts (dialogs,
+  // validation messages, the file input) from LANGUAGE in its environment,
+  // not from its "lang" switch: the one-liner's first argument, "-" for none.
   static const wchar_t kMoveToPipeDescriptors[] =
+      L"my $language = shift; $ENV{LANGUAGE} = $language if $language ne '-'; "
       L"fcntl(STDIN, F_SETFL, fcntl(STDIN, F_GETFL, 0) & ~O_NONBLOCK) or die $!; "
       L"dup2(0, 3); dup2(0, 4); dup2(2, 1); open(STDIN, '<', '/dev/null'); "
       L"exec {$ARGV[0]} @ARGV or die \"$ARGV[0]: $!\"";
   std::vector<CefString> argv;
   command_line->GetArgv(argv);
+  std::wstring language = command_line->GetSwitchValue(L"lang").ToWString();
+  std::replace(language.begin(), language.end(), L'-', L'_');
+  if (language.empty() ||
+      !std::all_of(language.begin(), language.end(), [](wchar_t c) { return iswalnum(c) || c == L'_'; }))
+    language = L"-";
   std::wstring line = L"perl -MFcntl -MPOSIX -e " + CommandLineImpl::Quote(kMoveToPipeDescriptors) +
-                      L" " + CommandLineImpl::Quote(EnginePath(argv.front().ToWString()));
+                      L" " + language + L" " +
+                      CommandLineImpl::Quote(EnginePath(argv.front().ToWString()));
   for (size_t i = 1; i < argv.size(); ++i) line += L" " + CommandLineImpl::Quote(argv[i].ToWString());
   STARTUPINFOW si = {};
   si.cb = sizeof(si);

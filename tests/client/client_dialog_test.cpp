@@ -269,5 +269,12 @@ TEST_F(ClientDialogTest, ADialogOfAClosingBrowserDoesNotHoldTheClose) {
   EXPECT_EQ(run_.WaitForExit(60s), std::optional<DWORD>(0));
 }
 
+TEST_F(ClientDialogTest, TheEnginesOwnTextsAreInTheClientsLanguage) {
+  // The client's locale is zh-CN: the engine's validation message, which
+  // comes from its language package, is Chinese.
+  EXPECT_EQ(Eval("var i = document.createElement('input'); i.required = true; i.validationMessage"),
+            "ok:请填写此字段。");
+}
+
 }  // namespace
 }  // namespace korvac_test
