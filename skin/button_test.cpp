@@ -6,6 +6,7 @@
 #include <string>
 
 #include "skin/button.h"
+#include "skin/dialog_builder.h"
 #include "skin/label.h"
 #include "skin/option.h"
 #include "skin/progress.h"
@@ -198,6 +199,28 @@ TEST_F(ButtonTest, LabelWithoutHeightIsItsFontPlusFour) {
   const TFontInfo* font = window.host().GetFontInfo(0);
   ASSERT_NE(font, nullptr);
   EXPECT_EQ(label->GetHeight(), font->metrics.tmHeight + 4);
+}
+
+TEST(OptionGroup, OnlyABoundOptionIsKeptByTheHost) {
+  // Built but never attached: the builder's temporary binding leaves no
+  // trace in the host's groups, so nothing points at it once it is gone.
+  CSkinHostUI host;
+  CDialogBuilder builder;
+  CControlUI* loose = builder.Create("<Window><Option name=\"a\" group=\"g\" selected=\"true\"/></Window>",
+                                     nullptr, nullptr, &host);
+  ASSERT_NE(loose, nullptr);
+  EXPECT_EQ(host.GetOptionGroup("g"), nullptr);
+  delete loose;
+  EXPECT_EQ(host.GetOptionGroup("g"), nullptr);
+
+  SkinWindow window(Skin(), 320, 240);
+  const std::vector<CControlUI*>* group = window.host().GetOptionGroup("g");
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->size(), 3u);
+  auto* o3 = window.Find<COptionUI>("o3");
+  o3->SetGroup("h");
+  EXPECT_EQ(window.host().GetOptionGroup("g")->size(), 2u) << "moved to its new group";
+  EXPECT_EQ(window.host().GetOptionGroup("h")->size(), 1u);
 }
 
 TEST(LabelAlign, WordsChangeTheStyle) {

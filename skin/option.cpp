@@ -10,7 +10,7 @@
 namespace SkinUI {
 
 COptionUI::~COptionUI() {
-  if (!group_.empty() && host_ != nullptr) host_->RemoveOptionGroup(group_.c_str(), this);
+  if (grouped_host_ != nullptr) grouped_host_->RemoveOptionGroup(group_.c_str(), this);
 }
 
 void* COptionUI::GetInterface(const char* name) {
@@ -19,15 +19,28 @@ void* COptionUI::GetInterface(const char* name) {
 }
 
 void COptionUI::SetManager(CSkinHostUI* host, CControlUI* parent, bool init) {
+  if (grouped_host_ != nullptr && grouped_host_ != host) {
+    grouped_host_->RemoveOptionGroup(group_.c_str(), this);
+    grouped_host_ = nullptr;
+  }
   CButtonUI::SetManager(host, parent, init);
-  if (init && !group_.empty() && host_ != nullptr) host_->AddOptionGroup(group_.c_str(), this);
+  if (init && !group_.empty() && host_ != nullptr) {
+    host_->AddOptionGroup(group_.c_str(), this);
+    grouped_host_ = host_;
+  }
 }
 
 void COptionUI::SetGroup(const char* group) {
   if (group_ == group) return;
-  if (!group_.empty() && host_ != nullptr) host_->RemoveOptionGroup(group_.c_str(), this);
+  if (grouped_host_ != nullptr) grouped_host_->RemoveOptionGroup(group_.c_str(), this);
   group_ = group;
-  if (!group_.empty() && host_ != nullptr) host_->AddOptionGroup(group_.c_str(), this);
+  if (grouped_host_ != nullptr) {
+    if (group_.empty()) {
+      grouped_host_ = nullptr;
+    } else {
+      grouped_host_->AddOptionGroup(group_.c_str(), this);
+    }
+  }
 }
 
 void COptionUI::Selected(bool selected) {

@@ -31,6 +31,10 @@ class COptionUI : public CButtonUI {
  protected:
   bool selected_ = false;
   std::string group_;
+  // The host whose option group holds this option: set when the option is
+  // bound to a host for good (not by the builder's temporary binding), so
+  // that no host keeps it after it is gone.
+  CSkinHostUI* grouped_host_ = nullptr;
   uint32_t selected_bk_color_ = 0;
   uint32_t selected_text_color_ = 0;
   std::string selected_image_;
