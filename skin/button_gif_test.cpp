@@ -60,14 +60,43 @@ TEST(ButtonGif, FramesFollowInOrderAtTheirDelay) {
   ASSERT_GE(changes.size(), 6u);
   const uint32_t order[] = {kRed, kGreen, kBlue};
   for (size_t i = 0; i < changes.size(); ++i) EXPECT_EQ(changes[i].colour, order[i % 3]) << "change " << i;
-  // Frame 0 stays for two periods, then each frame for one (250 ms).
-  // Timers never fire early; under load they may fire late.
+  // Each frame for one period (250 ms). A busy machine delivers a timer
+  // message late while the next one keeps its schedule, and a change is
+  // seen at the next sample, so single periods vary; their mean and median
+  // are held to the delay.
   std::vector<DWORD> periods;
   for (size_t i = 2; i < changes.size(); ++i) periods.push_back(changes[i].at - changes[i - 1].at);
-  for (DWORD period : periods) EXPECT_GE(period, 200u);
+  const DWORD mean = (changes.back().at - changes[1].at) / static_cast<DWORD>(periods.size());
+  EXPECT_GE(mean, 225u);
   std::sort(periods.begin(), periods.end());
   EXPECT_LE(periods[periods.size() / 2], 400u) << "median period";
-  EXPECT_GE(changes[1].at - changes[0].at, 400u) << "the first frame shows for two periods";
+}
+
+TEST(ButtonGif, TicksStepThroughTheFramesAsSequenced) {
+  // A long delay keeps the real timer out of the way; ticks are delivered
+  // by hand, as the host delivers them.
+  const std::string gif = MakeGif(100, 56, {kRed, kGreen, kBlue}, {SolidFrame(100, 56, 0, 3000),
+                                                                  SolidFrame(100, 56, 1, 3000),
+                                                                  SolidFrame(100, 56, 2, 3000)});
+  SkinWindow window(GifSkin(FileValue("ticks.gif", gif)), 200, 100);
+  auto* button = window.Find<CButtonGifUI>("gif");
+  ASSERT_NE(button, nullptr);
+  InputEventUI tick;
+  tick.type = kEventTimer;
+  tick.wparam = CButtonGifUI::kTimerId;
+  std::vector<uint32_t> shown{window.Pixel(60, 38)};
+  for (int i = 0; i < 4; ++i) {
+    button->Event(tick);
+    shown.push_back(window.Pixel(60, 38));
+  }
+  // The first tick shows frame 0 again, every later one the next frame.
+  EXPECT_EQ(shown, (std::vector<uint32_t>{kRed, kRed, kGreen, kBlue, kRed}));
+  // A repaint between two ticks shows the frame at the index, which after
+  // a tick is already the next one.
+  button->Invalidate();
+  EXPECT_EQ(window.Pixel(60, 38), kGreen);
+  button->Event(tick);
+  EXPECT_EQ(window.Pixel(60, 38), kGreen);
 }
 
 TEST(ButtonGif, SingleFrameStaysAndReplacingRestartsFromTheFirstFrame) {

@@ -11,7 +11,7 @@ namespace SkinUI {
 // and its header alone can ask for a 65535 x 65535 canvas per frame.
 constexpr int kMaxGifSide = 4096;                  // canvas width and height
 constexpr int kMaxGifFrames = 2048;
-constexpr int64_t kMaxGifPixels = 32 * 1024 * 1024;  // all frames together
+constexpr int64_t kMaxGifPixels = 16 * 1024 * 1024;  // all frames together: 64 MB of bitmaps
 
 // What the structural walk of a GIF found, before any pixel is decoded.
 struct GifLayout {

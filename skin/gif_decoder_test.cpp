@@ -128,7 +128,7 @@ TEST(GifDecoder, RefusesWhatIsNotAWholeSaneGif) {
   std::string many_frames = Header(1, 1);
   for (int i = 0; i <= kMaxGifFrames; ++i) many_frames += EmptyFrame();
   std::string many_pixels = Header(kMaxGifSide, kMaxGifSide);
-  for (int i = 0; i < 3; ++i) many_pixels += EmptyFrame();  // 3 x 16M canvas pixels
+  for (int i = 0; i < 2; ++i) many_pixels += EmptyFrame();  // 2 x 16M canvas pixels
   std::string overlong = Header(2, 1);
   overlong += std::string("\x2C\0\0\0\0\x02\0\x01\0\0\x02", 11);
   for (int i = 0; i < 5; ++i) overlong += '\xFF' + std::string(255, '\x55');
@@ -161,9 +161,9 @@ TEST(GifDecoder, RefusesWhatIsNotAWholeSaneGif) {
     EXPECT_FALSE(Decode(c.gif, &frames)) << c.what;
   }
   bool ok;
-  GifLayout layout = Scan(Header(kMaxGifSide, kMaxGifSide) + EmptyFrame() + EmptyFrame(), &ok);
+  GifLayout layout = Scan(Header(kMaxGifSide, kMaxGifSide) + EmptyFrame(), &ok);
   EXPECT_TRUE(ok) << "the limits themselves are allowed";
-  EXPECT_EQ(layout.frames, 2);
+  EXPECT_EQ(layout.frames, 1);
 }
 
 TEST(GifDecoder, TruncatedDataIsRefusedUnlessCutBetweenBlocks) {
