@@ -44,14 +44,6 @@ void SetTextColour(SkinUI::CControlUI* control, uint32_t colour) {
   control->SetAttribute("textcolor", value);
 }
 
-// "C:" of "C:\Program Files", "\\server\share" of a UNC path; empty when the
-// path names no drive.
-std::string DriveOf(const std::string& folder) {
-  char drive[261] = {};
-  _splitpath_s(folder.c_str(), drive, sizeof(drive), nullptr, 0, nullptr, 0, nullptr, 0);
-  return drive;
-}
-
 // A folder the installation can be written to: a drive letter with its
 // root backslash, or a UNC share.
 bool IsAbsoluteFolder(const std::string& folder) {
