@@ -5,6 +5,7 @@
 #include <string>
 
 #include "client/cef_browser_app.h"
+#include "client/crash_report.h"
 #include "client/single_instance.h"
 #include "client/start_failure.h"
 #include "client/start_up_paths.h"
@@ -26,8 +27,11 @@ bool IsRuntimeSubProcess(const std::wstring& raw_command_line) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  // CRASH HANDLER: installed here, as the very first statement, once crash
-  // reporting lands; it must outlive every other step of this function.
+  // First of all, so that every later step is covered; it stays installed
+  // until this function returns.
+  google_breakpad::ExceptionHandler crash_handler(
+      korvac::kCrashDumpFolder, nullptr, korvac::UploadCrashReport, nullptr,
+      google_breakpad::ExceptionHandler::HANDLER_ALL);
 
   CefEnableHighDPISupport();
   CefMainArgs main_args(instance);

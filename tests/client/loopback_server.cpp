@@ -98,19 +98,22 @@ bool PeerClosed(SOCKET client) {
 
 }  // namespace
 
-LoopbackServer::LoopbackServer() {
+LoopbackServer::LoopbackServer() : LoopbackServer("127.0.0.1", 0) {}
+
+LoopbackServer::LoopbackServer(const char* address_text, int port) {
   WSADATA wsa{};
   WSAStartup(MAKEWORD(2, 2), &wsa);
   listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  listen(listener_, 64);
-  int length = sizeof(address);
-  getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
+  inet_pton(AF_INET, address_text, &address.sin_addr);
+  address.sin_port = htons(static_cast<u_short>(port));
+  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      listen(listener_, 64) == 0) {
+    int length = sizeof(address);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
   acceptor_ = std::thread([this] { AcceptLoop(); });
 }
 

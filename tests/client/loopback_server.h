@@ -33,6 +33,9 @@ struct Request {
 class LoopbackServer {
  public:
   LoopbackServer();
+  // On a port of a loopback address of the caller's choice; port() is 0 when
+  // that could not be had.
+  LoopbackServer(const char* address, int port);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
