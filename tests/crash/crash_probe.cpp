@@ -12,6 +12,21 @@
 
 #include "client/crash_report.h"
 
+// During construction the object is still a Base. The types are visible to
+// other units and the call is made where the compiler cannot see which
+// object it gets; otherwise it finds the one override and calls that.
+struct Base;
+__attribute__((noipa)) void CallPure(Base* object);
+struct Base {
+  Base() { CallPure(this); }
+  virtual ~Base() = default;
+  virtual void Pure() = 0;
+};
+struct Derived : Base {
+  void Pure() override {}
+};
+void CallPure(Base* object) { object->Pure(); }
+
 namespace {
 
 // Nothing is ever mapped in the first 64 KB of a process.
@@ -28,15 +43,7 @@ __attribute__((noinline)) int Recurse(int depth) {
   return Recurse(depth + 1) + frame[0];  // not a tail call
 }
 
-struct Base {
-  Base() { CallPure(); }  // during construction the object is still a Base
-  virtual ~Base() = default;
-  virtual void Pure() = 0;
-  __attribute__((noinline)) void CallPure() { Pure(); }
-};
-struct Derived : Base {
-  void Pure() override {}
-};
+
 
 // This C runtime (msvcrt.dll) validates parameters without reporting them to
 // any handler, so the report is made here the way a runtime makes it.
