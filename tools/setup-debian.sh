@@ -13,6 +13,7 @@ packages=(
   chromium                                               # the engine behind our browser runtime
   chromium-l10n                                          # the engine's interface texts in the client's language
   locales
+  util-linux mount e2fsprogs                             # unshare, mount and chattr for the crash tests
 )
 
 missing=()

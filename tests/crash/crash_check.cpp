@@ -189,10 +189,7 @@ std::vector<std::wstring> DumpsIn(const std::wstring& folder) {
 std::wstring FolderFromEnvironment(const char* variable) {
   const char* unix_path = std::getenv(variable);
   if (!unix_path || !*unix_path) return {};
-  std::wstring path = L"Z:" + korvac::Utf8ToWide(unix_path);
-  for (wchar_t& c : path) {
-    if (c == L'/') c = L'\\';
-  }
+  std::wstring path = korvac::AnsiToWide(korvac::test::FromLinuxPath(unix_path));
   if (path.back() != L'\\') path += L'\\';
   return path;
 }
