@@ -133,9 +133,9 @@ void ExceptionHandler::Uninstall() {
     for (ExceptionHandler* later = g_current[kind]; later; later = later->previous_[kind]) {
       if (later->previous_[kind] != this) continue;
       later->previous_[kind] = previous_[kind];
-      later->previous_filter_ = previous_filter_;
-      later->previous_invalid_parameter_ = previous_invalid_parameter_;
-      later->previous_purecall_ = previous_purecall_;
+      if (kind == kException) later->previous_filter_ = previous_filter_;
+      if (kind == kInvalidParameter) later->previous_invalid_parameter_ = previous_invalid_parameter_;
+      if (kind == kPureCall) later->previous_purecall_ = previous_purecall_;
       break;
     }
   }

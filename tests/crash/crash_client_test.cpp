@@ -21,16 +21,16 @@ using namespace std::chrono_literals;
 
 constexpr ULONG_PTR kBadAddress = 0xBAD0;  // the first 64 KB are never mapped
 
-std::vector<std::wstring> ChildrenOf(DWORD parent) {
-  std::vector<std::wstring> names;
+std::vector<PROCESSENTRY32W> ChildrenOf(DWORD parent) {
+  std::vector<PROCESSENTRY32W> children;
   korvac::UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof(entry);
   for (BOOL ok = Process32FirstW(snapshot.get(), &entry); ok;
        ok = Process32NextW(snapshot.get(), &entry)) {
-    if (entry.th32ParentProcessID == parent) names.push_back(entry.szExeFile);
+    if (entry.th32ParentProcessID == parent) children.push_back(entry);
   }
-  return names;
+  return children;
 }
 
 TEST(CrashClientTest, FaultInTheClientIsDumpedAndUploadedOnceAndTheClientEndsQuietly) {
@@ -42,7 +42,9 @@ TEST(CrashClientTest, FaultInTheClientIsDumpedAndUploadedOnceAndTheClientEndsQui
   front_end.SetPage("/frame.html", PageFile("frame.html"));
   front_end.SetPage("/agent.js", PageFile("agent.js"), "text/javascript");
 
-  ClientRun run(L"crash-remote-thread");
+  // A folder of its own each time: a crashed client's engine leaves its
+  // profile lock behind, as links Windows programs cannot remove.
+  ClientRun run(L"crash-remote-thread-" + std::to_wstring(GetCurrentProcessId()));
   ASSERT_TRUE(run.Start(L"ignore-update " + HostRule(front_end.port()), run.folder()));
   ASSERT_EQ(run.WaitForWindows(1, 60s).size(), 1u);
   ASSERT_TRUE(front_end.WaitForReportStartingWith("main|", 60s)) << "the start page did not load";
@@ -61,8 +63,12 @@ TEST(CrashClientTest, FaultInTheClientIsDumpedAndUploadedOnceAndTheClientEndsQui
 
   // Quietly: no window of the client left, and no crash dialog.
   EXPECT_TRUE(run.Windows().empty());
-  for (const std::wstring& child : ChildrenOf(run.process_id())) {
-    EXPECT_NE(_wcsicmp(child.c_str(), L"winedbg.exe"), 0) << "a crash dialog was started";
+  for (const PROCESSENTRY32W& child : ChildrenOf(run.process_id())) {
+    EXPECT_NE(_wcsicmp(child.szExeFile, L"winedbg.exe"), 0) << "a crash dialog was started";
+    // The browser engine outlives a crashed client; it is not this test's
+    // subject, but must not hold the profile for the next run.
+    korvac::UniqueHandle orphan(OpenProcess(PROCESS_TERMINATE, FALSE, child.th32ProcessID));
+    if (orphan) TerminateProcess(orphan.get(), 1);
   }
 
   const std::vector<std::wstring> dumps = DumpsIn(run.folder());
