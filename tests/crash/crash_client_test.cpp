@@ -42,8 +42,9 @@ TEST(CrashClientTest, FaultInTheClientIsDumpedAndUploadedOnceAndTheClientEndsQui
   front_end.SetPage("/frame.html", PageFile("frame.html"));
   front_end.SetPage("/agent.js", PageFile("agent.js"), "text/javascript");
 
-  // A folder of its own each time: a crashed client's engine leaves its
-  // profile lock behind, as links Windows programs cannot remove.
+  // A folder of its own each time: an engine ended with its crashed client
+  // may leave its profile lock behind, as links Windows programs cannot
+  // remove.
   ClientRun run(L"crash-remote-thread-" + std::to_wstring(GetCurrentProcessId()));
   ASSERT_TRUE(run.Start(L"ignore-update " + HostRule(front_end.port()), run.folder()));
   ASSERT_EQ(run.WaitForWindows(1, 60s).size(), 1u);
@@ -65,10 +66,6 @@ TEST(CrashClientTest, FaultInTheClientIsDumpedAndUploadedOnceAndTheClientEndsQui
   EXPECT_TRUE(run.Windows().empty());
   for (const PROCESSENTRY32W& child : ChildrenOf(run.process_id())) {
     EXPECT_NE(_wcsicmp(child.szExeFile, L"winedbg.exe"), 0) << "a crash dialog was started";
-    // The browser engine outlives a crashed client; it is not this test's
-    // subject, but must not hold the profile for the next run.
-    korvac::UniqueHandle orphan(OpenProcess(PROCESS_TERMINATE, FALSE, child.th32ProcessID));
-    if (orphan) TerminateProcess(orphan.get(), 1);
   }
 
   const std::vector<std::wstring> dumps = DumpsIn(run.folder());
@@ -84,6 +81,7 @@ TEST(CrashClientTest, FaultInTheClientIsDumpedAndUploadedOnceAndTheClientEndsQui
   EXPECT_EQ(exception->address, kBadAddress);
   EXPECT_EQ(exception->thread_id, thread_id);
   EXPECT_TRUE(exception->thread_listed);
+  if (!HasFailure()) RemoveTree(run.folder());
 }
 
 }  // namespace
