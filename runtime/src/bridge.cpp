@@ -19,9 +19,11 @@ const char kBootstrap[] = R"JS((function () {
   var W = window, X = W.XMLHttpRequest, P = X && X.prototype;
   if (!P) return;
   var apply = Reflect.apply, open = P.open, send = P.send, dp = Object.defineProperty;
-  // The worker channel's parts. Shared memory is there for the bridge's
-  // sake; a document that is not cross-origin isolated does not see it,
-  // as in any browser.
+  // The worker channel's parts. Shared memory is enabled in the engine for
+  // the bridge's sake; the name is taken from a document that is not
+  // cross-origin isolated, as other browsers do, but that is tidiness, not a
+  // protection: shared WebAssembly memory and workers still give it (see the
+  // engine's feature list in the runtime).
   var SAB = W.SharedArrayBuffer, A = W.Atomics, Wk = W.Worker, Bl = W.Blob, U = W.URL;
   var TD = W.TextDecoder, I32 = W.Int32Array, U8 = W.Uint8Array;
   if (SAB && !W.crossOriginIsolated) try { delete W.SharedArrayBuffer; } catch (e) {}
@@ -29,21 +31,28 @@ const char kBootstrap[] = R"JS((function () {
   var postTo = Wk && Wk.prototype.postMessage, makeUrl = U && U.createObjectURL;
   var decode = TD && TD.prototype.decode, slice = U8.prototype.slice;
   var parse = JSON.parse, json = JSON.stringify, isInt = Number.isInteger, Err = Error;
+  var clock = Date.now, stop = Wk && Wk.prototype.terminate;
+  // A call's text, in UTF-16 units, and how long the page waits on the
+  // bridge worker for an answer before the call fails (the runtime caps an
+  // answer and answers every call, so only a lost message waits that long).
+  // A call of many megabytes takes the engine far longer through the worker
+  // (a protocol binding) than as a request, so such calls stay requests.
+  var MAX_CALL = @MAX_CALL@, WAIT_MS = @WAIT_MS@, MAX_WORKER_CALL = @MAX_WORKER_CALL@;
   var getText = Object.getOwnPropertyDescriptor(P, 'responseText').get;
   var getStatus = Object.getOwnPropertyDescriptor(P, 'status').get;
   var base = 'http://korvac-bridge.invalid';
   try { if (/^https?:/.test(location.origin)) base = location.origin; } catch (e) {}
   var url = base + '@PATH@@TOKEN@';
-  function post(message, sync) {
+  function post(text, sync) {
     var x = new X();
     apply(open, x, ['POST', url, !sync]);
-    try { apply(send, x, [json(message)]); } catch (e) { return null; }
+    try { apply(send, x, [text]); } catch (e) { return null; }
     if (!sync || apply(getStatus, x, []) !== 200) return null;
     try { return parse(apply(getText, x, [])); } catch (e) { return null; }
   }
   var top = false;
   try { top = W === W.top; } catch (e) {}
-  var answer = post({op: 'ctx', main: top}, true);
+  var answer = post(json({op: 'ctx', main: top}), true);
   if (!answer) return;
   var C = answer.ctx, made = {};
   function dec(d) {
@@ -115,12 +124,20 @@ const char kBootstrap[] = R"JS((function () {
       fast = {w: worker, ctl: new I32(memory, 0, 4), data: new U8(memory, 16), td: new TD()};
     } catch (e) { fast = null; }
   }
-  function viaWorker(message) {
-    var ctl = fast.ctl, text = '';
+  function viaWorker(call) {
+    var ctl = fast.ctl, text = '', deadline = apply(clock, Date, []) + WAIT_MS;
     store(ctl, 0, 1);
-    apply(postTo, fast.w, [json(message)]);
+    apply(postTo, fast.w, [call]);
     for (;;) {
-      while (load(ctl, 0) !== 2) {}
+      for (var n = 1; load(ctl, 0) !== 2; n++) {
+        if ((n & 4095) === 0 && apply(clock, Date, []) > deadline) {
+          // An answer that comes after all would land in memory nobody
+          // reads: the worker goes, and later calls are requests.
+          try { apply(stop, fast.w, []); } catch (e) {}
+          fast = null;
+          throw new Err('Korvac bridge: no answer within ' + WAIT_MS / 1000 + ' seconds');
+        }
+      }
       var more = load(ctl, 2) === 1;
       text += apply(decode, fast.td, [apply(slice, fast.data, [0, load(ctl, 1)]), {stream: more}]);
       if (!more) break;
@@ -131,9 +148,12 @@ const char kBootstrap[] = R"JS((function () {
     try { return parse(text); } catch (e) { return null; }
   }
   function request(message) {
+    var text = json(message);
+    if (text.length > MAX_CALL)
+      throw new Err('Korvac bridge: a call may carry at most ' + MAX_CALL + ' characters');
     if (!fastTried) startWorker();
-    if (fast && load(fast.ctl, 3) === 1) return viaWorker(message);
-    return post(message, true);
+    if (fast && load(fast.ctl, 3) === 1 && text.length <= MAX_WORKER_CALL) return viaWorker(text);
+    return post(text, true);
   }
   define(W, answer.defs);
   // A worker starts only while the page's script lets go of the thread, in
@@ -148,7 +168,7 @@ const char kBootstrap[] = R"JS((function () {
       var t = document.title || location.href;
       if (t === last) return;
       last = t;
-      post({op: 'title', ctx: C, title: t}, false);
+      post(json({op: 'title', ctx: C, title: t}), false);
     };
     try {
       new MutationObserver(report).observe(document, {subtree: true, childList: true, characterData: true});
@@ -204,6 +224,14 @@ std::string RandomToken() {
   return text;
 }
 
+// The answer that makes the page's call throw, for a call or an answer over
+// its cap.
+std::string TooLarge(const char* what) {
+  return Json{{"r", {{"t", "u"}}},
+              {"ex", std::string("Korvac bridge: the ") + what + " is larger than the bridge carries"}}
+      .dump();
+}
+
 void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
   for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size())
     s.replace(pos, from.size(), to);
@@ -220,6 +248,9 @@ std::string Bridge::Script() const {
   ReplaceAll(script, "@BINDING@", BindingName());
   ReplaceAll(script, "@REPLY@", ReplyName());
   ReplaceAll(script, "@WORKER@", WorkerName());
+  ReplaceAll(script, "@MAX_CALL@", std::to_string(kMaxCallCharacters));
+  ReplaceAll(script, "@WAIT_MS@", std::to_string(kWorkerWaitMs));
+  ReplaceAll(script, "@MAX_WORKER_CALL@", std::to_string(kMaxWorkerCallCharacters));
   return script;
 }
 
@@ -256,6 +287,10 @@ void Bridge::OnRequestPaused(CefRefPtr<BrowserImpl> browser, const Json& params,
     return;
   }
   std::string body = Str(request, "postData");
+  if (body.size() > kMaxCallBytes) {
+    Fulfill(session, request_id, 200, TooLarge("call"));
+    return;
+  }
   if (!body.empty() && body.find("\"op\":\"title\"") != std::string::npos) {
     // Titles need no renderer work; answer at once and tell the UI thread.
     Json message = Parse(body);
@@ -328,6 +363,10 @@ bool Bridge::OnWorkerEvent(const std::string& method, const Json& params,
     }
     AnswerWorker(session, context, answer);
   };
+  if (body.size() > kMaxCallBytes) {
+    reply(200, TooLarge("call"));
+    return true;
+  }
   Runtime::Get()->renderer().Post([this, worker, body, reply] {
     HandleOnRenderer(worker.browser, worker.frame_id, body, false, reply);
   });
@@ -379,7 +418,12 @@ void Bridge::HandleOnRenderer(CefRefPtr<BrowserImpl> browser, const std::string&
     reply(400, "{}");
     return;
   }
-  reply(200, answer.dump(-1, ' ', false, Json::error_handler_t::replace));
+  std::string text = answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (text.size() > kMaxAnswerBytes) {
+    LOG(WARNING) << "Bridge: refused an answer of " << text.size() << " bytes";
+    text = TooLarge("answer");
+  }
+  reply(200, text);
 }
 
 Json Bridge::CreateContext(CefRefPtr<BrowserImpl> browser, const std::string& frame_id) {

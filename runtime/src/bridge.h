@@ -23,6 +23,19 @@ namespace korvac::runtime {
 class Bridge {
  public:
   static constexpr const char* kPathMarker = "/__korvac_bridge__/";
+  // Bounds of a call. Every call and answer is copied a few times on its way
+  // (protocol message, JSON, the page's string), and a message the engine
+  // cannot carry would be lost; so a call's text is capped in the page (in
+  // UTF-16 units) and again here (in UTF-8 bytes: a page may bypass its
+  // bootstrap), and so is an answer. Either makes the page's call throw.
+  static constexpr size_t kMaxCallCharacters = 8u << 20;
+  static constexpr size_t kMaxCallBytes = 3 * kMaxCallCharacters + 4096;
+  static constexpr size_t kMaxAnswerBytes = 8u << 20;
+  // Longer calls are requests even once the worker runs.
+  static constexpr size_t kMaxWorkerCallCharacters = 1u << 20;
+  // How long a page waits on its bridge worker for an answer (the handler
+  // included) before its call fails instead of freezing every window.
+  static constexpr int kWorkerWaitMs = 20000;
 
   Bridge();
   std::string Script() const;

@@ -1,6 +1,7 @@
 #include "download_manager.h"
 
 #include <commdlg.h>
+#include <cctype>
 #include <shlobj.h>
 
 #include "common/text.h"
@@ -79,12 +80,29 @@ std::wstring AskForPath(HWND owner, const std::wstring& initial) {
   return file;
 }
 
+// The engine names a download by a UUID, which is also the name of its file
+// in the staging folder; anything else ("..\\" and the like) would steer the
+// runtime's moves and deletions out of that folder.
+bool IsDownloadId(const std::string& guid) {
+  if (guid.size() != 36) return false;
+  for (size_t i = 0; i < guid.size(); ++i) {
+    char c = guid[i];
+    bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? c != '-' : !isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void DownloadManager::OnWillBegin(const Json& params) {
   Runtime* runtime = Runtime::Get();
   std::string guid = Str(params, "guid");
-  if (guid.empty() || downloads_.count(guid)) return;
+  if (!IsDownloadId(guid)) {
+    LOG(WARNING) << "Ignored a download whose id is no UUID";
+    return;
+  }
+  if (downloads_.count(guid)) return;
   CefRefPtr<BrowserImpl> browser = runtime->BrowserForFrame(Str(params, "frameId"));
   if (!browser) {
     auto all = runtime->Browsers();

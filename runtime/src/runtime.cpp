@@ -124,7 +124,7 @@ bool Runtime::StartEngine(const CefSettings& settings) {
   CefRefPtr<CommandLineImpl> line = new CommandLineImpl();
   line->SetProgram(engine);
   for (const wchar_t* s :
-       {L"headless", L"no-sandbox", L"disable-gpu", L"disable-quic", L"no-first-run",
+       {L"headless", L"disable-gpu", L"disable-quic", L"no-first-run",
         L"disable-background-networking", L"disable-component-update", L"disable-sync",
         L"disable-site-isolation-trials", L"disable-renderer-backgrounding",
         L"disable-background-timer-throttling", L"disable-backgrounding-occluded-windows",
@@ -139,7 +139,15 @@ bool Runtime::StartEngine(const CefSettings& settings) {
       // Sub-frames stay in their page's renderer, where the page target sees them.
       {L"disable-features", L"IsolateOrigins,site-per-process"},
       // Shared memory without cross-origin isolation, for the page bridge's
-      // worker channel.
+      // worker channel. This is a trade-off, not hidden: every page of the
+      // engine can make shared memory (the bootstrap only takes the name
+      // away, and a shared WebAssembly memory or a worker still gives it),
+      // and with it the high-resolution timers that cross-origin isolation
+      // exists to keep from pages that are not isolated. With site
+      // isolation off (above), and one process in all under Wine, such a
+      // timer may read side channels of whatever shares its process: the
+      // page's other frames and sites. What it buys is the bridge's worker
+      // channel, which keeps a bridge call under a millisecond.
       {L"enable-features", L"SharedArrayBuffer"},
   };
   for (auto& list : kFeatureLists) line->AppendSwitchWithValue(list.first, list.second);
@@ -165,7 +173,13 @@ bool Runtime::StartEngine(const CefSettings& settings) {
   // die at once (SIGSEGV in the new renderer; the same engine run natively
   // does not), while the engine running its renderers in its own process
   // works. On Windows the engine keeps its usual process model.
-  if (EngineProcess::UnderWine()) line->AppendSwitch(L"single-process");
+  // There the engine's sandbox cannot work either: its renderers are no
+  // processes of their own to confine (and Chromium's Linux sandbox refuses
+  // a root user). On Windows the engine keeps its sandbox.
+  if (EngineProcess::UnderWine()) {
+    line->AppendSwitch(L"single-process");
+    line->AppendSwitch(L"no-sandbox");
+  }
   // A blank first page, which the first browser takes over; without it the
   // engine opens its new-tab page.
   line->AppendArgument(L"about:blank");

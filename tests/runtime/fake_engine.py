@@ -30,6 +30,13 @@ GARBAGE = [
     b'{"method": "Browser.downloadWillBegin", "params": []}',
     b'{"method": "Target.detachedFromTarget", "params": {"sessionId": ["x"]}}',
     "{\"method\": \"Page.frameNavigated\", \"params\": {\"frame\": {\"url\": \"\u4e2d\"}}}".encode(),
+    # A download whose id steers out of the staging folder, at a file that
+    # the test planted beside it.
+    b'{"method": "Browser.downloadWillBegin", "params": {"guid": "..\\\\victim.txt", '
+    b'"url": "http://x/", "suggestedFilename": "a"}}',
+    # Half of a surrogate pair, escaped as the engine writes it.
+    b'{"method": "Target.attachedToTarget", "params": {"sessionId": "S2", "targetInfo": '
+    b'{"targetId": "W1", "type": "worker", "url": "lone\\ud800surrogate"}}}',
 ]
 
 

@@ -159,6 +159,52 @@ TEST_F(RuntimeTest, BridgeCallsMakeNoRequestsOnceTheDocumentHasRunAWhile) {
             "undefined|500|true|300000|string:x,int:7,double:0.500000,bool:false|0|own:42");
 }
 
+TEST_F(RuntimeTest, OversizedAndUnansweredCallsThrowAndTheBridgeGoesOn) {
+  // A call or an answer over the bridge's caps throws a clear error, before
+  // the document's worker runs and after; a worker call whose answer takes
+  // too long throws instead of freezing the page, and the calls after it
+  // still work.
+  g_server->SetHtml("/caps", R"(<script>
+    var r = [], tries = 0;
+    var huge = new Array(8 * 1024 * 1024 + 2).join('a');   // over the call cap
+    var wide = new Array(3 * 1024 * 1024 + 1).join('中');  // 9 MB of answer
+    function attempt(name, f) {
+      try { var v = f(); r.push(name + ':' + (typeof v === 'string' ? v.length : v)); }
+      catch (e) { r.push(name + ':' + e.message); }
+    }
+    function caps() {
+      attempt('call', function () { return echo(huge); });
+      attempt('answer', function () { return echo(wide); });
+      attempt('fits', function () { return echo(wide.slice(0, 1000000)); });
+    }
+    caps();
+    function requests() {
+      return performance.getEntriesByType('resource').filter(function (e) {
+        return e.name.indexOf('__korvac_bridge__') >= 0; }).length;
+    }
+    (function wait() {
+      var before = requests();
+      add(1, 2);
+      if (requests() === before) return setTimeout(later, 0);
+      if (++tries < 1000) return setTimeout(wait, 10);
+      report('caps', 'calls never went through the worker');
+    })();
+    function later() {
+      caps();
+      attempt('slow', function () { return sleep(25000); });
+      attempt('after', function () { return add(2, 3); });
+      report('caps', r.join('|'));
+    }
+  </script>)");
+  ASSERT_TRUE(OpenBrowser(handler_, Url("/caps")));
+  ASSERT_TRUE(WaitReport("caps", 90000));
+  const std::string call = "call:Korvac bridge: a call may carry at most 8388608 characters";
+  const std::string answer = "answer:Korvac bridge: the answer is larger than the bridge carries";
+  EXPECT_EQ(Record().LastReport("caps"),
+            call + "|" + answer + "|fits:1000000|" + call + "|" + answer +
+                "|fits:1000000|slow:Korvac bridge: no answer within 20 seconds|after:5");
+}
+
 TEST_F(RuntimeTest, AFrameCannotCallAnotherFramesFunctions) {
   // A frame of another site learns the bridge's address from its own
   // requests and names the other contexts in calls of its own: only its own

@@ -1,6 +1,7 @@
 // The runtime against an engine that speaks the protocol badly: malformed and
-// unexpected messages are logged and ignored, and a page the engine refuses
-// to open closes its browser in order instead of leaving a dead window.
+// unexpected messages are logged and ignored, hostile ones do no harm, and a
+// page the engine refuses to open closes its browser in order instead of
+// leaving a dead window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +32,11 @@ TEST(RuntimeProtocolTest, MalformedMessagesAreLoggedAndIgnoredAndARefusedPageClo
   Record().Clear();
   CefRefPtr<TestApp> app = new FakeEngineApp();
   std::wstring profile = TestProfile(L"protocol");
+  // What a hostile download id aims at: a file beside the staging folder.
+  std::wstring victim = profile + L"\\victim.txt";
+  HANDLE planted = CreateFileW(victim.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(planted, INVALID_HANDLE_VALUE);
+  CloseHandle(planted);
   CefMainArgs args(GetModuleHandleW(nullptr));
   ASSERT_TRUE(CefInitialize(args, TestSettings(profile), app.get(), nullptr));
   ASSERT_TRUE(RunUntil([&] { return app->context_initialized; }, 5000));
@@ -56,6 +62,13 @@ TEST(RuntimeProtocolTest, MalformedMessagesAreLoggedAndIgnoredAndARefusedPageClo
   // Text that is no JSON object: the broken text, the array and the string;
   // then the objects with neither a numeric id nor a method name.
   EXPECT_EQ(Count(log, "ignored a malformed message"), 3u) << log;
+  // An event with half a surrogate pair is read whole, the half replaced.
+  EXPECT_NE(log.find("Engine page attached: worker W1 lone\xEF\xBF\xBDsurrogate"), std::string::npos)
+      << log;
+  // A download id that is no UUID (the hostile one, and the message with
+  // no parameters) touches no file.
+  EXPECT_NE(GetFileAttributesW(victim.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(Count(log, "Ignored a download whose id is no UUID"), 2u) << log;
   EXPECT_EQ(Count(log, "ignored a message without id or method"), 3u) << log;
   EXPECT_NE(log.find("The engine could not open a page"), std::string::npos) << log;
 }

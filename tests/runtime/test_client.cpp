@@ -120,6 +120,11 @@ bool TestV8Handler::Execute(const CefString& name, CefRefPtr<CefV8Value>,
     retval = CefV8Value::CreateInt(101);
     return true;
   }
+  if (n == "sleep") {  // a handler that takes its time
+    Sleep(arguments.empty() ? 0 : static_cast<DWORD>(arguments[0]->GetIntValue()));
+    retval = CefV8Value::CreateBool(true);
+    return true;
+  }
   if (n == "echo") {
     retval = arguments.empty() ? CefV8Value::CreateUndefined() : arguments[0];
     return true;
@@ -183,7 +188,7 @@ void TestApp::OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
   const char* names[][2] = {{"report", "report"}, {"channel", "cefBrowserVersion"},
                             {"echo", "echo"},     {"describe", "describe"},
                             {"add", "add"},       {"fail", "fail"},
-                            {"send", "send"}};
+                            {"send", "send"},     {"sleep", "sleep"}};
   for (auto& n : names)
     global->SetValue(n[1], CefV8Value::CreateFunction(n[0], handler), V8_PROPERTY_ATTRIBUTE_NONE);
 }
