@@ -1,6 +1,7 @@
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <utility>
 
@@ -67,10 +68,17 @@ struct LocalMemTraits {
   static void Close(Type m) { ::LocalFree(m); }
 };
 
+struct CoTaskMemTraits {  // buffers the shell and COM hand back to their caller
+  using Type = void*;
+  static Type Empty() { return nullptr; }
+  static void Close(Type m) { ::CoTaskMemFree(m); }
+};
+
 using UniqueHandle = UniqueResource<HandleTraits>;
 using UniqueFileHandle = UniqueResource<FileHandleTraits>;
 using UniqueFindHandle = UniqueResource<FindHandleTraits>;
 using UniqueRegKey = UniqueResource<RegKeyTraits>;
 using UniqueLocal = UniqueResource<LocalMemTraits>;
+using UniqueCoTaskMem = UniqueResource<CoTaskMemTraits>;
 
 }  // namespace korvac

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "common/unique_handle.h"
 #include "installer/client_control.h"
 #include "installer/disk_space.h"
 #include "installer/install_root.h"
@@ -227,11 +228,10 @@ std::string CInstallFrameWnd::BrowseForInstallFolder(const std::string& start_fo
   info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
   info.lpfn = BrowseCallback;
   info.lParam = reinterpret_cast<LPARAM>(start_folder.c_str());
-  PIDLIST_ABSOLUTE item = SHBrowseForFolderA(&info);
-  if (item == nullptr) return std::string();
+  const korvac::UniqueCoTaskMem item(SHBrowseForFolderA(&info));
+  if (!item) return std::string();
   char path[MAX_PATH] = {};
-  const bool converted = SHGetPathFromIDListA(item, path);
-  CoTaskMemFree(item);
+  const bool converted = SHGetPathFromIDListA(static_cast<PIDLIST_ABSOLUTE>(item.get()), path);
   return converted ? path : std::string();
 }
 

@@ -7,6 +7,7 @@
 #include "installer/install_settings.h"
 #include "installer/install_window.h"
 #include "installer/silent_install.h"
+#include "skin/gdi_handles.h"
 #include "skin/skin_host.h"
 
 namespace {
@@ -36,7 +37,7 @@ void RunInstallWindow(korvac::InstallLog& log) {
     log.Write("window closed while copying: the installation stays incomplete");
     ExitProcess(0);
   }
-  DestroyWindow(window);
+  const SkinUI::UniqueWindow leftover(window);  // destroying it releases the window object
 }
 
 }  // namespace

@@ -48,9 +48,9 @@ void CButtonGifUI::SetNormalGifFile(const char* value) {
   advance_ = false;
   if (value == nullptr || value[0] == '\0') return;
   // Only the name, the type and the mask of the image string count.
-  const ImageDrawSpec spec = ParseImageString(value, nullptr, SkinRect{}).back();
-  const std::vector<uint8_t> bytes = LoadImageBytes(spec.name.c_str(), spec.type.empty() ? nullptr : spec.type.c_str());
-  if (!bytes.empty()) gif_ = CGifHandler::FromBytes(bytes.data(), bytes.size(), spec.mask);
+  const ImageDraw draw = ParseImageString(value, nullptr, SkinRect{}).back();
+  const std::vector<uint8_t> bytes = LoadImageBytes(draw.name.c_str(), draw.type.empty() ? nullptr : draw.type.c_str());
+  if (!bytes.empty()) gif_ = CGifHandler::FromBytes(bytes.data(), bytes.size(), draw.mask);
   Invalidate();
 }
 

@@ -117,7 +117,7 @@ TEST(ButtonGif, SingleFrameStaysAndReplacingRestartsFromTheFirstFrame) {
 
 TEST(ButtonGif, FromAResourceOfTypePngAndWithAMask) {
   // Left half red, right half green; green is masked out.
-  skintest::GifFrameSpec halves = SolidFrame(100, 56, 0, 10);
+  skintest::GifFrame halves = SolidFrame(100, 56, 0, 10);
   for (int y = 0; y < 56; ++y)
     for (int x = 50; x < 100; ++x) halves.indices[y * 100 + x] = 1;
   HMODULE module = skintest::MakeResourceModule("PNG", 110, MakeGif(100, 56, {kRed, kGreen}, {halves}));

@@ -47,7 +47,7 @@ std::string GallerySkin() {
   const std::string fill = skintest::WriteBmp("g_fill.bmp", 200, 10, [](int x, int) {
     return static_cast<uint32_t>(0x2D + x / 8) << 16 | 0x8CF0;
   });
-  skintest::GifFrameSpec dot = skintest::SolidFrame(100, 56, 0, 20);
+  skintest::GifFrame dot = skintest::SolidFrame(100, 56, 0, 20);
   for (int y = 18; y < 38; ++y)
     for (int x = 40; x < 60; ++x) dot.indices[y * 100 + x] = 1;
   const std::string gif = skintest::WriteFile(

@@ -11,7 +11,7 @@
 namespace SkinUI {
 namespace {
 
-using skintest::GifFrameSpec;
+using skintest::GifFrame;
 using skintest::MakeGif;
 using skintest::SolidFrame;
 
@@ -67,9 +67,9 @@ TEST(GifDecoder, EveryFrameInOrderWithItsDelay) {
 TEST(GifDecoder, FramesAreComposedOnTheCanvas) {
   // Frame 1 draws a 2x2 blue patch over red and is then restored to what
   // was there before it (disposal 3); frame 2 draws a white pixel elsewhere.
-  GifFrameSpec patch{1, 1, 2, 2, std::vector<uint8_t>(4, 2), 10, -1, 3};
-  GifFrameSpec dot{4, 0, 1, 1, {3}, 10};
-  GifFrameSpec hole{0, 0, 2, 1, {3, 1}, 10, 3};  // index 3 transparent: the red shows through
+  GifFrame patch{1, 1, 2, 2, std::vector<uint8_t>(4, 2), 10, -1, 3};
+  GifFrame dot{4, 0, 1, 1, {3}, 10};
+  GifFrame hole{0, 0, 2, 1, {3, 1}, 10, 3};  // index 3 transparent: the red shows through
   std::string gif = MakeGif(6, 4, kPalette, {SolidFrame(6, 4, 0, 10), patch, dot, hole});
   std::vector<Frame> frames;
   ASSERT_TRUE(Decode(gif, &frames));
@@ -83,7 +83,7 @@ TEST(GifDecoder, FramesAreComposedOnTheCanvas) {
 }
 
 TEST(GifDecoder, TransparentIndexOnAnEmptyCanvasIsTransparent) {
-  GifFrameSpec frame = SolidFrame(3, 2, 1, 0);
+  GifFrame frame = SolidFrame(3, 2, 1, 0);
   frame.indices[0] = 3;
   frame.transparent = 3;
   std::vector<Frame> frames;

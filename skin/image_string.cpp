@@ -41,11 +41,11 @@ bool ReadItem(const char*& p, std::string& key, std::string& value) {
 
 }  // namespace
 
-std::vector<ImageDrawSpec> ParseImageString(const char* image, const char* modifier, const SkinRect& item) {
-  std::vector<ImageDrawSpec> out;
-  ImageDrawSpec spec;
-  spec.name = image != nullptr ? image : "";
-  spec.dest = item;
+std::vector<ImageDraw> ParseImageString(const char* image, const char* modifier, const SkinRect& item) {
+  std::vector<ImageDraw> out;
+  ImageDraw draw;
+  draw.name = image != nullptr ? image : "";
+  draw.dest = item;
   int named = 0;  // file and restype items read so far
 
   std::string key;
@@ -58,41 +58,41 @@ std::vector<ImageDrawSpec> ParseImageString(const char* image, const char* modif
       if (!value.empty()) {
         const char* v = value.c_str();
         if (key == "file" || key == "res") {
-          if (named > 0) out.push_back(spec);
-          spec.name = value;
+          if (named > 0) out.push_back(draw);
+          draw.name = value;
           if (key == "file") ++named;
         } else if (key == "restype") {
-          if (named > 0) out.push_back(spec);
-          spec.type = value;
+          if (named > 0) out.push_back(draw);
+          draw.type = value;
           ++named;
         } else if (key == "dest") {
           int n[4];
           ParseNumberList(v, n, 4);
-          spec.dest.left = item.left + n[0];
-          spec.dest.top = item.top + n[1];
-          spec.dest.right = std::min(item.left + n[2], item.right);
-          spec.dest.bottom = std::min(item.top + n[3], item.bottom);
+          draw.dest.left = item.left + n[0];
+          draw.dest.top = item.top + n[1];
+          draw.dest.right = std::min(item.left + n[2], item.right);
+          draw.dest.bottom = std::min(item.top + n[3], item.bottom);
         } else if (key == "source") {
           int n[4];
           ParseNumberList(v, n, 4);
-          spec.source = {n[0], n[1], n[2], n[3]};
+          draw.source = {n[0], n[1], n[2], n[3]};
         } else if (key == "corner") {
           int n[4];
           ParseNumberList(v, n, 4);
-          spec.corner = {n[0], n[1], n[2], n[3]};
+          draw.corner = {n[0], n[1], n[2], n[3]};
         } else if (key == "mask") {
-          spec.mask = ParseColor(v);
+          draw.mask = ParseColor(v);
         } else if (key == "fade") {
           int fade = ParseNumber(v);
-          spec.fade = static_cast<uint8_t>(std::clamp(fade, 0, 255));
+          draw.fade = static_cast<uint8_t>(std::clamp(fade, 0, 255));
         } else if (key == "hole") {
-          spec.hole = ParseBool(v);
+          draw.hole = ParseBool(v);
         } else if (key == "xtiled") {
-          spec.xtiled = ParseBool(v);
+          draw.xtiled = ParseBool(v);
         } else if (key == "ytiled") {
-          spec.ytiled = ParseBool(v);
+          draw.ytiled = ParseBool(v);
         } else if (key == "gray") {
-          spec.gray = ParseBool(v);
+          draw.gray = ParseBool(v);
         }
       }
       // Another item only after exactly one space.
@@ -100,7 +100,7 @@ std::vector<ImageDrawSpec> ParseImageString(const char* image, const char* modif
       ++p;
     }
   }
-  out.push_back(spec);
+  out.push_back(draw);
   return out;
 }
 

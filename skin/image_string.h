@@ -10,7 +10,7 @@ namespace SkinUI {
 
 // One picture that an image string asks to draw, with the keys read up to
 // the point where it was drawn.
-struct ImageDrawSpec {
+struct ImageDraw {
   std::string name;  // file name, or a decimal resource id with a type
   std::string type;  // resource type; empty for a file
   SkinRect dest;     // in client coordinates, already cut to the control
@@ -35,6 +35,6 @@ struct ImageDrawSpec {
 //   xtiled='true' ytiled='true' gray='true'
 //
 // A string with no such item is taken whole as a file name.
-std::vector<ImageDrawSpec> ParseImageString(const char* image, const char* modifier, const SkinRect& item);
+std::vector<ImageDraw> ParseImageString(const char* image, const char* modifier, const SkinRect& item);
 
 }  // namespace SkinUI

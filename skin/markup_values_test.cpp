@@ -65,17 +65,17 @@ TEST(MarkupValues, AttributeListsEndAtTheFirstMalformedPair) {
 
 TEST(ImageString, PlainNameAndKeys) {
   const SkinRect item{10, 20, 110, 70};
-  auto specs = ParseImageString("bk.png", nullptr, item);
-  ASSERT_EQ(specs.size(), 1u);
-  EXPECT_EQ(specs[0].name, "bk.png");
-  EXPECT_EQ(specs[0].dest, item);
+  auto draws = ParseImageString("bk.png", nullptr, item);
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].name, "bk.png");
+  EXPECT_EQ(draws[0].dest, item);
 
-  specs = ParseImageString(
+  draws = ParseImageString(
       "res='110' restype='png' source='0,39,148,79' corner='4,4,4,4' mask='#FFFF00FF' fade='128' "
       "hole='true' xtiled='true' ytiled='true' gray='true' dest='5,5,500,30'",
       nullptr, item);
-  ASSERT_EQ(specs.size(), 1u);
-  const ImageDrawSpec& s = specs[0];
+  ASSERT_EQ(draws.size(), 1u);
+  const ImageDraw& s = draws[0];
   EXPECT_EQ(s.name, "110");
   EXPECT_EQ(s.type, "png");
   EXPECT_EQ(s.source, (SkinRect{0, 39, 148, 79}));
@@ -88,35 +88,35 @@ TEST(ImageString, PlainNameAndKeys) {
 
 TEST(ImageString, ModifierOverridesAndEarlierPicturesAreDrawnFirst) {
   const SkinRect item{0, 0, 100, 100};
-  auto specs = ParseImageString("file='a.png' dest='0,0,50,50'", "dest='1,2,3,4'", item);
-  ASSERT_EQ(specs.size(), 1u);
-  EXPECT_EQ(specs[0].dest, (SkinRect{1, 2, 3, 4}));
+  auto draws = ParseImageString("file='a.png' dest='0,0,50,50'", "dest='1,2,3,4'", item);
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].dest, (SkinRect{1, 2, 3, 4}));
 
-  specs = ParseImageString("file='a.png' fade='10' file='b.png'", nullptr, item);
-  ASSERT_EQ(specs.size(), 2u);
-  EXPECT_EQ(specs[0].name, "a.png");
-  EXPECT_EQ(specs[1].name, "b.png");
-  EXPECT_EQ(specs[1].fade, 10) << "keys carry over to the next picture";
+  draws = ParseImageString("file='a.png' fade='10' file='b.png'", nullptr, item);
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(draws[0].name, "a.png");
+  EXPECT_EQ(draws[1].name, "b.png");
+  EXPECT_EQ(draws[1].fade, 10) << "keys carry over to the next picture";
 
-  specs = ParseImageString(" res='122' restype='png' fade='240'", nullptr, item);
-  ASSERT_EQ(specs.size(), 1u) << "res before the first restype draws nothing yet";
-  EXPECT_EQ(specs[0].name, "122");
+  draws = ParseImageString(" res='122' restype='png' fade='240'", nullptr, item);
+  ASSERT_EQ(draws.size(), 1u) << "res before the first restype draws nothing yet";
+  EXPECT_EQ(draws[0].name, "122");
 }
 
 TEST(ImageString, ReadingStopsAtTheFirstMalformedItemAndFadeIsClamped) {
   const SkinRect item{0, 0, 100, 100};
-  auto specs = ParseImageString("file='a.png' bogus dest='1,1,2,2'", nullptr, item);
-  ASSERT_EQ(specs.size(), 1u);
-  EXPECT_EQ(specs[0].dest, item);
-  specs = ParseImageString("file='a.png',dest='1,1,2,2'", nullptr, item);
-  EXPECT_EQ(specs[0].dest, item);
-  specs = ParseImageString("file='a.png' fade='300'", nullptr, item);
-  EXPECT_EQ(specs[0].fade, 255);
-  specs = ParseImageString("file='a.png' fade='-4' dest='1,2'", nullptr, item);
-  EXPECT_EQ(specs[0].fade, 0);
-  EXPECT_EQ(specs[0].dest, (SkinRect{1, 2, 0, 0}));
-  specs = ParseImageString("file='unterminated", nullptr, item);
-  EXPECT_EQ(specs[0].name, "file='unterminated");
+  auto draws = ParseImageString("file='a.png' bogus dest='1,1,2,2'", nullptr, item);
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].dest, item);
+  draws = ParseImageString("file='a.png',dest='1,1,2,2'", nullptr, item);
+  EXPECT_EQ(draws[0].dest, item);
+  draws = ParseImageString("file='a.png' fade='300'", nullptr, item);
+  EXPECT_EQ(draws[0].fade, 255);
+  draws = ParseImageString("file='a.png' fade='-4' dest='1,2'", nullptr, item);
+  EXPECT_EQ(draws[0].fade, 0);
+  EXPECT_EQ(draws[0].dest, (SkinRect{1, 2, 0, 0}));
+  draws = ParseImageString("file='unterminated", nullptr, item);
+  EXPECT_EQ(draws[0].name, "file='unterminated");
 }
 
 }  // namespace

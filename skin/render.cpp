@@ -141,21 +141,21 @@ void DrawImageInfo(HDC dc, const TImageInfo& image, const RECT& dest, const RECT
 bool DrawImageString(HDC dc, CSkinHostUI* host, const RECT& item, const RECT& paint, const char* image,
                      const char* modifier) {
   if (dc == nullptr || host == nullptr) return false;
-  for (const ImageDrawSpec& spec : ParseImageString(image, modifier, FromRect(item))) {
+  for (const ImageDraw& draw : ParseImageString(image, modifier, FromRect(item))) {
     const TImageInfo* info =
-        host->GetImageEx(spec.name.c_str(), spec.type.empty() ? nullptr : spec.type.c_str(), spec.mask, spec.gray);
+        host->GetImageEx(draw.name.c_str(), draw.type.empty() ? nullptr : draw.type.c_str(), draw.mask, draw.gray);
     if (info == nullptr) continue;
-    RECT source = ToRect(spec.source);
-    if (spec.source.IsZero()) source = RECT{0, 0, info->width, info->height};
+    RECT source = ToRect(draw.source);
+    if (draw.source.IsZero()) source = RECT{0, 0, info->width, info->height};
     source.left = std::max<LONG>(source.left, 0);
     source.top = std::max<LONG>(source.top, 0);
     source.right = std::min<LONG>(source.right, info->width);
     source.bottom = std::min<LONG>(source.bottom, info->height);
-    const RECT dest = ToRect(spec.dest);
+    const RECT dest = ToRect(draw.dest);
     RECT meet;
     if (!::IntersectRect(&meet, &dest, &item) || !::IntersectRect(&meet, &dest, &paint)) continue;
-    DrawImageInfo(dc, *info, dest, paint, source, ToRect(spec.corner), spec.fade, spec.hole, spec.xtiled,
-                  spec.ytiled);
+    DrawImageInfo(dc, *info, dest, paint, source, ToRect(draw.corner), draw.fade, draw.hole, draw.xtiled,
+                  draw.ytiled);
   }
   return true;
 }

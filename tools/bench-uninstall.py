@@ -14,9 +14,9 @@ ours/rd against the goal: at most 1.5.
     tools/bench-uninstall.py --build build/x86_64 [--runs 5] [--profile-files 6000]
 """
 import argparse
-import importlib.util
 import os
 import random
+import runpy
 import shutil
 import statistics
 import subprocess
@@ -26,11 +26,9 @@ GOAL = 1.5
 
 
 def install_layout():
-    spec = importlib.util.spec_from_file_location(
-        "bench_install", os.path.join(os.path.dirname(__file__), "bench-install.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module.layout()
+    # The installer benchmark's payload shape, so both measure the same tree.
+    path = os.path.join(os.path.dirname(__file__), "bench-install.py")
+    return runpy.run_path(path)["layout"]()
 
 
 def write(path, size, block):

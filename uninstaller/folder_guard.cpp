@@ -76,12 +76,9 @@ std::wstring FinalPath(const std::wstring& folder) {
 
 std::wstring KnownFolder(REFKNOWNFOLDERID id) {
   PWSTR path = nullptr;
-  std::wstring result;
-  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path))) {
-    result = Normalise(path);
-  }
-  CoTaskMemFree(path);
-  return result;
+  const HRESULT found = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
+  const korvac::UniqueCoTaskMem owned(path);  // freed also when the call failed
+  return SUCCEEDED(found) ? Normalise(path) : std::wstring();
 }
 
 std::wstring Environment(const wchar_t* name) {

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include "common/scoped_com.h"
+#include "skin/gdi_handles.h"
 #include "skin/skin_host.h"
 #include "uninstaller/relocation.h"
 #include "uninstaller/uninstall_window.h"
@@ -11,7 +13,8 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (korvac::RelocateToTemp(instance)) return 0;
   SkinUI::CSkinHostUI::SetInstance(instance);
-  if (FAILED(CoInitialize(nullptr))) return 0;
+  const korvac::ScopedCom com;
+  if (!com.ok()) return 0;
   const std::string install_folder = korvac::ReadInstallFolder();
 
   // The window deletes itself when it is destroyed; only its handle is kept.
@@ -27,8 +30,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     frame->task().set_install_folder(install_folder);
     ShowWindow(window, SW_SHOW);
     SkinUI::CSkinHostUI::MessageLoop();
-    if (IsWindow(window)) DestroyWindow(window);
+    // A window the loop left standing is destroyed here, which releases its object.
+    const SkinUI::UniqueWindow leftover(IsWindow(window) ? window : nullptr);
   }
-  CoUninitialize();
   return 0;
 }

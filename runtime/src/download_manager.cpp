@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "common/text.h"
+#include "common/unique_handle.h"
 #include "include/base/cef_logging.h"
 #include "runtime.h"
 
@@ -56,10 +57,9 @@ class ItemCallback : public CefDownloadItemCallback {
 
 std::wstring DefaultFolder() {
   PWSTR folder = nullptr;
-  std::wstring out;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &folder))) out = folder;
-  CoTaskMemFree(folder);
-  return out;
+  const HRESULT found = SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &folder);
+  const korvac::UniqueCoTaskMem owned(folder);  // freed also when the call failed
+  return SUCCEEDED(found) ? std::wstring(folder) : std::wstring();
 }
 
 // The system's save dialog; empty when the user cancels.

@@ -235,8 +235,8 @@ double RepaintArea(HWND hwnd, const RECT* area) {
 
 void BenchControls(int repaints, int steps) {
   // Two frames of a 100 x 56 animation, as the uninstaller's is.
-  skintest::GifFrameSpec still = skintest::SolidFrame(100, 56, 0, 10);
-  skintest::GifFrameSpec moved = skintest::SolidFrame(100, 56, 0, 10);
+  skintest::GifFrame still = skintest::SolidFrame(100, 56, 0, 10);
+  skintest::GifFrame moved = skintest::SolidFrame(100, 56, 0, 10);
   for (int y = 10; y < 46; ++y) {
     for (int x = 20; x < 56; ++x) still.indices[y * 100 + x] = 1;
     for (int x = 44; x < 80; ++x) moved.indices[y * 100 + x] = 2;

@@ -47,7 +47,7 @@ std::string Compress(const std::vector<uint8_t>& indices, int min_code_size) {
 }  // namespace
 
 std::string MakeGif(int width, int height, const std::vector<uint32_t>& palette,
-                    const std::vector<GifFrameSpec>& frames) {
+                    const std::vector<GifFrame>& frames) {
   int bits = 1;
   while ((1u << bits) < palette.size()) ++bits;
   const int min_code_size = bits < 2 ? 2 : bits;
@@ -63,7 +63,7 @@ std::string MakeGif(int width, int height, const std::vector<uint32_t>& palette,
     out.push_back(static_cast<char>((c >> 8) & 0xFF));
     out.push_back(static_cast<char>(c & 0xFF));
   }
-  for (const GifFrameSpec& f : frames) {
+  for (const GifFrame& f : frames) {
     out += "\x21\xF9\x04";
     out.push_back(static_cast<char>((f.dispose << 2) | (f.transparent >= 0 ? 1 : 0)));
     Word(&out, f.delay_cs);
@@ -82,8 +82,8 @@ std::string MakeGif(int width, int height, const std::vector<uint32_t>& palette,
   return out;
 }
 
-GifFrameSpec SolidFrame(int width, int height, uint8_t index, int delay_cs) {
-  GifFrameSpec f;
+GifFrame SolidFrame(int width, int height, uint8_t index, int delay_cs) {
+  GifFrame f;
   f.width = width;
   f.height = height;
   f.indices.assign(static_cast<size_t>(width) * height, index);
