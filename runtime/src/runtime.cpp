@@ -10,6 +10,7 @@
 #include "include/base/cef_logging.h"
 #include "list_value_impl.h"
 #include "log_sink.h"
+#include "quiet_engine.h"
 
 namespace korvac::runtime {
 namespace {
@@ -136,8 +137,9 @@ bool Runtime::StartEngine(const CefSettings& settings) {
   line->AppendSwitchWithValue(L"user-data-dir", EngineProcess::EnginePath(profile));
   // Feature lists the runtime needs; a client's own lists are added to them.
   const std::pair<std::wstring, std::wstring> kFeatureLists[] = {
-      // Sub-frames stay in their page's renderer, where the page target sees them.
-      {L"disable-features", L"IsolateOrigins,site-per-process"},
+      // Sub-frames stay in their page's renderer, where the page target sees
+      // them; and the engine keeps quiet (see quiet_engine.h).
+      {L"disable-features", std::wstring(L"IsolateOrigins,site-per-process,") + kQuietDisabledFeatures},
       // Shared memory without cross-origin isolation, for the page bridge's
       // worker channel. This is a trade-off, not hidden: every page of the
       // engine can make shared memory (the bootstrap only takes the name
@@ -151,6 +153,7 @@ bool Runtime::StartEngine(const CefSettings& settings) {
       {L"enable-features", L"SharedArrayBuffer"},
   };
   for (auto& list : kFeatureLists) line->AppendSwitchWithValue(list.first, list.second);
+  AppendQuietSwitches(line.get());
   line->AppendSwitchWithValue(L"log-level", L"3");
   std::wstring locale = StringOf(settings.locale);
   locale_ = locale;

@@ -85,6 +85,61 @@ bool ReadRequest(SOCKET client, Request* request) {
   return true;
 }
 
+// The server name of a TLS ClientHello record (RFC 8446 4.1.2, RFC 6066 3),
+// "?" when the bytes hold none. Every length is checked against what is there.
+std::string TlsServerName(const std::string& hello) {
+  const auto* data = reinterpret_cast<const unsigned char*>(hello.data());
+  const size_t size = hello.size();
+  size_t at = 0;
+  auto u16 = [&](size_t i) { return static_cast<size_t>(data[i] << 8 | data[i + 1]); };
+  auto skip = [&](size_t length_bytes) {
+    if (at + length_bytes > size) return false;
+    const size_t length = length_bytes == 1 ? data[at] : u16(at);
+    at += length_bytes + length;
+    return at <= size;
+  };
+  // Record header (5), handshake header (4), version (2), random (32).
+  at = 5 + 4 + 2 + 32;
+  if (at > size || data[5] != 1 || !skip(1) || !skip(2) || !skip(1) || at + 2 > size) return "?";
+  const size_t end = std::min(size, at + 2 + u16(at));
+  at += 2;
+  while (at + 4 <= end) {
+    const size_t type = u16(at), length = u16(at + 2);
+    at += 4;
+    if (at + length > end) break;
+    // server_name: list length (2), name type (1), name length (2), name.
+    if (type == 0 && length >= 5 && data[at + 2] == 0 && 5 + u16(at + 3) <= length)
+      return hello.substr(at + 5, u16(at + 3));
+    at += length;
+  }
+  return "?";
+}
+
+// What a connection that is not plain HTTP is: a TLS handshake (by its
+// first byte, a handshake record) or something else; nothing when it looks
+// like HTTP and is left to ReadRequest.
+std::optional<std::string> NonHttpConnection(SOCKET client) {
+  char first[8] = {};
+  const int peeked = recv(client, first, sizeof(first), MSG_PEEK);
+  if (peeked <= 0) return "empty";
+  if (first[0] == 0x16) {
+    std::string hello;
+    char buffer[4096];
+    // The whole first record: 5 header bytes and the length they give.
+    while (hello.size() < 5 || hello.size() < 5 + ((static_cast<unsigned char>(hello[3]) << 8) |
+                                                    static_cast<unsigned char>(hello[4]))) {
+      const int got = recv(client, buffer, sizeof(buffer), 0);
+      if (got <= 0 || hello.size() > (1 << 16)) break;
+      hello.append(buffer, got);
+    }
+    return "tls " + TlsServerName(hello);
+  }
+  // An HTTP request starts with its method, capital letters up to a space.
+  for (int i = 0; i < peeked && first[i] != ' '; ++i)
+    if (!std::isupper(static_cast<unsigned char>(first[i]))) return "raw " + std::to_string(peeked);
+  return std::nullopt;
+}
+
 // True when the peer has closed its side: readable with nothing to read.
 bool PeerClosed(SOCKET client) {
   fd_set readable;
@@ -193,6 +248,11 @@ std::vector<Request> LoopbackServer::Requests() {
   return requests_;
 }
 
+std::vector<std::string> LoopbackServer::OtherConnections() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return other_connections_;
+}
+
 std::optional<Request> LoopbackServer::WaitForRequest(
     const std::function<bool(const Request&)>& test, std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
@@ -248,7 +308,11 @@ void LoopbackServer::Serve(SOCKET client) {
   setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout_ms),
              sizeof(timeout_ms));
   Request request;
-  if (ReadRequest(client, &request)) {
+  if (std::optional<std::string> other = NonHttpConnection(client)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    other_connections_.push_back(*other);
+    changed_.notify_all();
+  } else if (ReadRequest(client, &request)) {
     const std::string response = Respond(client, request);
     size_t pause_at = response.size();
     std::chrono::milliseconds pause{0};

@@ -64,6 +64,11 @@ class LoopbackServer {
                                                        std::chrono::milliseconds timeout);
 
   std::vector<Request> Requests();
+  // Connections that carried no HTTP request, in arrival order: "tls NAME"
+  // for a TLS handshake (NAME the server name it asked for, "?" when it gave
+  // none or the hello could not be read), "raw N" for N bytes that are no
+  // HTTP request, "empty" for a connection closed or left idle without a byte.
+  std::vector<std::string> OtherConnections();
   std::optional<Request> WaitForRequest(const std::function<bool(const Request&)>& test,
                                         std::chrono::milliseconds timeout);
 
@@ -90,6 +95,7 @@ class LoopbackServer {
   std::string fallback_;
   std::vector<std::string> reports_;
   std::vector<Request> requests_;
+  std::vector<std::string> other_connections_;
   std::deque<std::pair<int, std::string>> commands_;
   std::map<int, std::string> results_;
   int next_command_ = 1;
