@@ -19,6 +19,8 @@ const char* InstallFailureText(InstallFailure failure) {
       return "无法写入临时文件夹，请检查磁盘空间后重试。";
     case InstallFailure::kArchiveUnreadable:
       return "安装数据无法读取，安装程序可能已损坏。";
+    case InstallFailure::kInstallFolder:
+      return "无法创建安装目录，请选择其他目录后重试。";
     case InstallFailure::kLinkInInstallPath:
       return "安装目录中含有链接（联接点或符号链接），为安全起见已停止安装，请选择其他目录。";
     case InstallFailure::kEntryRefused:

@@ -21,6 +21,7 @@ enum class InstallFailure {
   kArchiveMissing,      // the archive resource cannot be loaded
   kTemporaryArchive,    // the temporary copy cannot be made or written
   kArchiveUnreadable,   // the temporary copy cannot be read as an archive
+  kInstallFolder,       // the install folder cannot be created
   kLinkInInstallPath,   // a junction or symbolic link in or below the install folder
   kEntryRefused,        // an entry name that would leave the install folder
   kEntryFailed,         // corrupt entry data, or the archive ended too early

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "installer/install_task.h"
@@ -173,8 +174,16 @@ bool CInstallTask::ExtractArchive() {
     }
   }
 
+  // Without its folder no file can be written, and registering would point
+  // shortcuts and the uninstall entry at nothing: the folder is the reason
+  // the user is shown, not what fails after it.
   if (!FolderExists(install_folder_) && !MakeDirectories(install_folder_)) {
-    Log("the install folder cannot be created (error %lu)", GetLastError());
+    const DWORD error = GetLastError();
+    Fail(InstallFailure::kInstallFolder, "the install folder " + install_folder_ +
+                                             " cannot be created (error " +
+                                             std::to_string(error) + ")");
+    archive.Close();
+    return false;
   }
 
   // Entries stream through one buffer: a whole-entry buffer costs as much

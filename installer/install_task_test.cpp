@@ -11,6 +11,7 @@
 #include "tests/support/folder_links.h"
 #include "tests/support/files.h"
 #include "tests/support/message_recorder.h"
+#include "tests/support/registry.h"
 #include "tests/support/test_zip.h"
 
 namespace korvac {
@@ -113,6 +114,21 @@ TEST_F(InstallTaskTest, FailedRegistrationReportsAnErrorInsteadOfHundred) {
   EXPECT_EQ(window_.Drain().back(), std::make_pair(WPARAM{0}, LPARAM{1}));
   EXPECT_EQ(task_.failure(), InstallFailure::kRegistration);
   EXPECT_EQ(ReadFile(install_.path() + "hello.txt"), "hello, Korvaria\n");  // files stay
+  EXPECT_FALSE(test::PathExists(task_.temporary_archive_path()));
+}
+
+// A file holds the install folder's name: the folder is the reason kept,
+// not the registration that would fail after it, and nothing is registered
+// for an installation that has no files.
+TEST_F(InstallTaskTest, InstallFolderThatCannotBeMadeIsTheReasonAndNothingIsRegistered) {
+  ASSERT_TRUE(test::WriteWholeFile(install_.path() + "Korvac", "not a folder"));
+  task_.set_install_folder(install_.path() + "Korvac\\");
+  RunToEnd(kSmallArchive);
+  EXPECT_EQ(task_.failure(), InstallFailure::kInstallFolder);
+  EXPECT_EQ(window_.Percentages(), (std::vector<int>{1, 2, 3, 5, 10}));
+  EXPECT_EQ(window_.ErrorReports(), 1);
+  EXPECT_FALSE(FolderExists(shell_.path() + "Programs\\Korvaria"));
+  EXPECT_FALSE(test::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKeyPath));
   EXPECT_FALSE(test::PathExists(task_.temporary_archive_path()));
 }
 
