@@ -48,12 +48,13 @@ struct Spot {
   int x, y;
 };
 constexpr Spot kBottomBarText{60, 379};  // a label: clicking it does nothing
-constexpr Spot kLicence{234, 379};
+constexpr Spot kLicence{223, 379};
 constexpr Spot kCustom{329, 379};       // "自定义安装", and "返回" in its place
 constexpr Spot kInstallNow{457, 379};   // "开始安装", and "完成" / "关闭" in its place
 constexpr Spot kFolderEditEnd{458, 166};
-constexpr Spot kExplorer{480, 165};
+constexpr Spot kExplorer{495, 165};
 constexpr Spot kResetFolder{470, 196};
+constexpr Spot kPanelTitle{60, 134};    // "安装目录", a label
 constexpr RECT kBanner{0, 0, 541, 339};
 // Inside the folder panel, left of its title: white while the panel shows.
 constexpr Spot kPanelInside{22, 200};
@@ -105,8 +106,10 @@ void Xdotool(std::vector<std::string> arguments) {
   Sleep(300);  // the window's answer
 }
 
+// The pointer moves, rests (a tooltip of what it left goes away), clicks.
 void ClickScreen(POINT point) {
-  Xdotool({"mousemove", std::to_string(point.x), std::to_string(point.y), "click", "1"});
+  Xdotool({"mousemove", std::to_string(point.x), std::to_string(point.y)});
+  Xdotool({"click", "1"});
 }
 
 void ClickAt(HWND window, Spot spot) {
@@ -462,18 +465,20 @@ TEST_F(InstallerWindowE2E, PanelPickerAndResetSetTheFolder) {
   Click(kCustom);
   ASSERT_TRUE(PanelShown());
 
-  // The picker opens at the folder in the box: type one that exists.
-  TypeFolder(root_.path() + "Pick");
+  // The picker opens at the folder in the box: type one that exists. (Wine's
+  // picker selects a start folder only up to one level below a drive: the
+  // tree has no deeper items before they are expanded.)
+  TypeFolder(root_.path());
   Click(kExplorer);
   HWND picker = FindDialogOf(process_id_);
   ASSERT_NE(picker, nullptr);
   EXPECT_EQ(GetWindow(picker, GW_OWNER), window_);
   Sleep(1000);
   SaveShot(picker, "install-3-picker");
-  // Down the tree from the selected start folder to its subfolder, as a
-  // user does with the arrow keys, then OK with the mouse.
-  Xdotool({"key", "Right"});
-  Xdotool({"key", "Down"});
+  // Down the tree from the selected start folder to Pick\Sub, as a user
+  // does with the arrow keys (open, next, open, next), then OK with the
+  // mouse.
+  for (const char* key : {"Right", "Down", "Right", "Down"}) Xdotool({"key", key});
   HWND ok = GetDlgItem(picker, IDOK);
   ASSERT_NE(ok, nullptr);
   RECT ok_rect{};
@@ -515,6 +520,9 @@ TEST_F(InstallerWindowE2E, PanelPickerAndResetSetTheFolder) {
   Open();
   Click(kCustom);
   TypeFolder(root_.path() + "Typed\\");
+  // The pointer leaves the folder box first, as a hand does: the box's
+  // tooltip lies over the reset button while it shows.
+  Click(kPanelTitle);
   Click(kResetFolder);
   Shot("install-3-reset");
   Click(kInstallNow);
