@@ -129,15 +129,23 @@ class InstallWindowTest : public ::testing::Test {
 
   // The space left to the user (not the drive's total free space) and the
   // payload's size, here that of the test's own archive resource.
-  static std::string DiskText(const std::string& drive) {
+  // The disk text of the drive as the window should show it. Other programs
+  // write to the same disk meanwhile, so the free gigabytes may differ by one
+  // from what the window read a moment earlier.
+  void ExpectDiskText(const std::string& drive) {
     ULARGE_INTEGER available{};
-    EXPECT_TRUE(GetDiskFreeSpaceExA(drive.c_str(), &available, nullptr, nullptr));
+    ASSERT_TRUE(GetDiskFreeSpaceExA(drive.c_str(), &available, nullptr, nullptr));
     const uint64_t payload = PayloadUnpackedSize(nullptr, kArchiveResourceId).value_or(0);
     EXPECT_GT(payload, 0u);
+    const std::string shown = Text("diskInfo");
+    const unsigned long long gigabytes = available.QuadPart >> 30;
     char text[128];
-    std::snprintf(text, sizeof(text), "所需空间: %0.1fM  可用空间: %lluG", payload / 1048576.0,
-                  static_cast<unsigned long long>(available.QuadPart >> 30));
-    return text;
+    bool matched = false;
+    for (unsigned long long g : {gigabytes, gigabytes + 1, gigabytes - 1}) {
+      std::snprintf(text, sizeof(text), "所需空间: %0.1fM  可用空间: %lluG", payload / 1048576.0, g);
+      matched = matched || shown == text;
+    }
+    EXPECT_TRUE(matched) << shown << " (" << gigabytes << "G free now)";
   }
 
   CInstallFrameWnd* frame_ = nullptr;
@@ -150,7 +158,7 @@ TEST_F(InstallWindowTest, OpensOnTheChooseStepWithTheDefaultFolderAndItsDisk) {
   EXPECT_FALSE(Visible("browsedirbg"));
   EXPECT_FALSE(Visible("progressbg"));
   EXPECT_EQ(Text("installDir"), DefaultFolder());
-  EXPECT_EQ(Text("diskInfo"), DiskText(DefaultFolder().substr(0, 3)));
+  ExpectDiskText(DefaultFolder().substr(0, 3));
   RECT client{};
   GetClientRect(window_, &client);
   EXPECT_EQ(client.right, 541);
@@ -173,7 +181,7 @@ TEST_F(InstallWindowTest, FolderPanelTogglesAndResetRestoresTheDefault) {
   Control("diskInfo")->SetText("");
   Click("resetdir");
   EXPECT_EQ(Text("installDir"), DefaultFolder());
-  EXPECT_EQ(Text("diskInfo"), DiskText(DefaultFolder().substr(0, 3)));
+  ExpectDiskText(DefaultFolder().substr(0, 3));
   Click("browseBtn1");
   EXPECT_FALSE(Visible("browsedirbg"));
   EXPECT_TRUE(Visible("browseBtn"));
@@ -196,7 +204,7 @@ TEST_F(InstallWindowTest, RefusesAnEmptyOrRelativeFolder) {
     EXPECT_EQ(frame_->task().thread(), nullptr);
   }
   Click("resetdir");  // a folder put right shows the disk text again
-  EXPECT_EQ(Text("diskInfo"), DiskText(DefaultFolder().substr(0, 3)));
+  ExpectDiskText(DefaultFolder().substr(0, 3));
 }
 
 TEST_F(InstallWindowTest, ProgressLeadsToTheFinishedStepAndItsShortcut) {

@@ -40,3 +40,12 @@ tools/main-job-client.sh build/x86_64/main-job/prefix build/x86_64/main-job
 # build/x86_64/main-job/ and prints what is left of Korvaria in the prefix.
 tools/main-job-uninstall.sh build/x86_64/main-job/prefix build/x86_64/main-job
 # ---- end of the uninstaller part ---------------------------------------------
+
+# ---- installer window: an interactive installation ---------------------------
+# Starts the installer as a user does and drives its window with the display's
+# mouse and keyboard into another folder (D:\Korvaria Interactive\Korvac\):
+# custom folder, install, finish (which starts the installed client, closed
+# again). Saves each step as build/x86_64/main-job/install-window-*.png and
+# shows what the installation left.
+tools/main-job-install-window.sh build/x86_64/main-job/prefix build/x86_64/main-job
+# ---- end of the installer window part ----------------------------------------

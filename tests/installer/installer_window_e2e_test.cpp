@@ -112,9 +112,24 @@ void ClickScreen(POINT point) {
   Xdotool({"click", "1"});
 }
 
+// A click on the window's control. Tests of other programs may show windows
+// on the same display: the click waits until the window is the one under
+// the point, and fails rather than clicking another.
 void ClickAt(HWND window, Spot spot) {
   POINT point{spot.x, spot.y};
   ClientToScreen(window, &point);
+  HWND under = nullptr;
+  for (int i = 0; i < 100; ++i) {
+    under = WindowFromPoint(point);
+    if (under != nullptr && GetAncestor(under, GA_ROOT) == window) break;
+    Sleep(100);
+  }
+  if (under == nullptr || GetAncestor(under, GA_ROOT) != window) {
+    char name[64] = {};
+    if (under != nullptr) GetClassNameA(under, name, sizeof(name));
+    ADD_FAILURE() << "(" << spot.x << ", " << spot.y << ") lies under another window: " << name;
+    return;
+  }
   ClickScreen(point);
 }
 
