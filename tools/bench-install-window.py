@@ -7,8 +7,8 @@ a prefix and display of its own.
    its process (and of the X server that shows it) over that wall time, as a
    share of one core and per banner step. Goal: a step under 1 ms of CPU, so
    under 1 % of one core.
-2. Installation: Korvacinstall_probe.exe (the installer's code with a payload
-   the size of the shipped one and a probe as the client) installs --runs
+2. Installation: Korvacinstall_probe.exe (the installer's code; its payload
+   is smaller and its client a probe that ends at once) installs --runs
    times silently and --runs times through its window driven by xdotool as a
    user does, alternating, each into a fresh folder. Both are timed by the
    installer's own log, from the worker's start ("installing into") to the
