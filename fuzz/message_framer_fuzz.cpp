@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "message_framer.h"
-#include "protocol_message.h"
+#include "protocol/message_framer.h"
+#include "protocol/protocol_message.h"
 
 using korvac::runtime::MessageFramer;
 using korvac::runtime::ProtocolMessage;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "protocol_message.h"
+#include "protocol/protocol_message.h"
 
 using namespace korvac::runtime;
 

@@ -6,7 +6,7 @@
 #include "include/cef_request_context.h"
 #include "include/cef_task.h"
 #include "include/base/cef_logging.h"
-#include "runtime.h"
+#include "lifecycle/runtime.h"
 
 using korvac::runtime::Runtime;
 using korvac::runtime::TaskQueue;

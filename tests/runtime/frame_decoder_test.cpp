@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "frame_decoder.h"
+#include "browser/frame_decoder.h"
 
 namespace korvac::runtime {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "fuzz/regression_inputs.h"
-#include "message_framer.h"
-#include "protocol_message.h"
+#include "protocol/message_framer.h"
+#include "protocol/protocol_message.h"
 
 namespace korvac::runtime {
 namespace {

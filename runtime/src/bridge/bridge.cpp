@@ -1,0 +1,522 @@
+#include "bridge/bridge.h"
+
+#include <windows.h>
+
+#include "protocol/base64.h"
+#include "common/text.h"
+#include "include/base/cef_logging.h"
+#include "lifecycle/runtime.h"
+
+namespace korvac::runtime {
+namespace {
+
+// Runs before any script of the document. It keeps its own references to
+// the platform functions it needs, so page script that replaces them later
+// cannot break the bridge. Definitions follow the runtime's property
+// attributes: read-only, not enumerable, not deletable.
+const char kBootstrap[] = R"JS((function () {
+  'use strict';
+  var W = window, X = W.XMLHttpRequest, P = X && X.prototype;
+  if (!P) return;
+  var apply = Reflect.apply, open = P.open, send = P.send, dp = Object.defineProperty;
+  // The worker channel's parts. Shared memory is enabled in the engine for
+  // the bridge's sake; the name is taken from a document that is not
+  // cross-origin isolated, as other browsers do, but that is tidiness, not a
+  // protection: shared WebAssembly memory and workers still give it (see the
+  // engine's feature list in the runtime).
+  var SAB = W.SharedArrayBuffer, A = W.Atomics, Wk = W.Worker, Bl = W.Blob, U = W.URL;
+  var TD = W.TextDecoder, I32 = W.Int32Array, U8 = W.Uint8Array;
+  if (SAB && !W.crossOriginIsolated) try { delete W.SharedArrayBuffer; } catch (e) {}
+  var load = A && A.load, store = A && A.store, notify = A && A.notify;
+  var postTo = Wk && Wk.prototype.postMessage, makeUrl = U && U.createObjectURL;
+  var decode = TD && TD.prototype.decode, slice = U8.prototype.slice;
+  var parse = JSON.parse, json = JSON.stringify, isInt = Number.isInteger, Err = Error;
+  var clock = Date.now, stop = Wk && Wk.prototype.terminate;
+  // A call's text, in UTF-16 units, and how long the page waits on the
+  // bridge worker for an answer before the call fails (the runtime caps an
+  // answer and answers every call, so only a lost message waits that long).
+  // A call of many megabytes takes the engine far longer through the worker
+  // (a protocol binding) than as a request, so such calls stay requests.
+  var MAX_CALL = @MAX_CALL@, WAIT_MS = @WAIT_MS@, MAX_WORKER_CALL = @MAX_WORKER_CALL@;
+  var getText = Object.getOwnPropertyDescriptor(P, 'responseText').get;
+  var getStatus = Object.getOwnPropertyDescriptor(P, 'status').get;
+  var base = 'http://korvac-bridge.invalid';
+  try { if (/^https?:/.test(location.origin)) base = location.origin; } catch (e) {}
+  var url = base + '@PATH@@TOKEN@';
+  function post(text, sync) {
+    var x = new X();
+    apply(open, x, ['POST', url, !sync]);
+    try { apply(send, x, [text]); } catch (e) { return null; }
+    if (!sync || apply(getStatus, x, []) !== 200) return null;
+    try { return parse(apply(getText, x, [])); } catch (e) { return null; }
+  }
+  var top = false;
+  try { top = W === W.top; } catch (e) {}
+  var answer = post(json({op: 'ctx', main: top}), true);
+  if (!answer) return;
+  var C = answer.ctx, made = {};
+  function dec(d) {
+    if (!d) return undefined;
+    switch (d.t) {
+      case 'n': return null;
+      case 'b': case 'i': case 'd': case 's': return d.v;
+      case 'x': return d.v === 'NaN' ? NaN : (d.v === 'Infinity' ? Infinity : -Infinity);
+      case 'f': return fn(d);
+      case 'o': var o = {}; define(o, d.p); return o;
+      case 'a': var a = []; for (var i = 0; i < d.e.length; i++) a.push(dec(d.e[i])); return a;
+    }
+    return undefined;
+  }
+  function enc(v) {
+    switch (typeof v) {
+      case 'string': return {t: 's', v: v};
+      case 'boolean': return {t: 'b', v: v};
+      case 'number':
+        if (isInt(v) && v >= -2147483648 && v <= 2147483647) return {t: 'i', v: v};
+        return isFinite(v) ? {t: 'd', v: v} : {t: 'u'};
+      case 'function': return {t: 'F'};
+      case 'object': return v === null ? {t: 'n'} : {t: Array.isArray(v) ? 'a' : 'o'};
+    }
+    return {t: 'u'};
+  }
+  function define(target, defs) {
+    if (!defs) return;
+    for (var i = 0; i < defs.length; i++) {
+      var d = defs[i];
+      try {
+        if (d.del) { delete target[d.k]; continue; }
+        dp(target, d.k, {value: dec(d.v), writable: !(d.a & 1), enumerable: !(d.a & 2),
+                         configurable: !(d.a & 4)});
+      } catch (e) {}
+    }
+  }
+  function fn(d) {
+    if (made[d.id]) return made[d.id];
+    var id = d.id;
+    var f = function () {
+      var args = [];
+      for (var i = 0; i < arguments.length; i++) args.push(enc(arguments[i]));
+      var r = request({op: 'call', ctx: C, fn: id, args: args, self: this === W});
+      if (!r) return undefined;
+      define(W, r.defs);
+      if (typeof r.ex === 'string') throw new Err(r.ex);
+      return dec(r.r);
+    };
+    dp(f, 'name', {value: d.name});
+    made[id] = f;
+    return f;
+  }
+  // Calls go through a worker of the document's own once it is running: the
+  // page posts the call to it and waits on shared memory; the worker hands
+  // the call to the runtime through a protocol binding, and the runtime's
+  // answer is written back into the shared memory, in pieces if it is long.
+  // Until then, and wherever a worker cannot run, calls are requests.
+  var fast = null, fastTried = false;
+  function startWorker() {
+    fastTried = true;
+    if (!SAB || !load || !postTo || !makeUrl || !Bl || !decode) return;
+    try {
+      var memory = new SAB(16 + 65536);
+      var source = '(' + workerMain + ')(' + json('@BINDING@') + ',' + json('@REPLY@') + ')';
+      var url = apply(makeUrl, U, [new Bl([source], {type: 'text/javascript'})]);
+      var worker = new Wk(url, {name: '@WORKER@'});
+      apply(postTo, worker, [memory]);
+      fast = {w: worker, ctl: new I32(memory, 0, 4), data: new U8(memory, 16), td: new TD()};
+    } catch (e) { fast = null; }
+  }
+  function viaWorker(call) {
+    var ctl = fast.ctl, text = '', deadline = apply(clock, Date, []) + WAIT_MS;
+    store(ctl, 0, 1);
+    apply(postTo, fast.w, [call]);
+    for (;;) {
+      for (var n = 1; load(ctl, 0) !== 2; n++) {
+        if ((n & 4095) === 0 && apply(clock, Date, []) > deadline) {
+          // An answer that comes after all would land in memory nobody
+          // reads: the worker goes, and later calls are requests.
+          try { apply(stop, fast.w, []); } catch (e) {}
+          fast = null;
+          throw new Err('Korvac bridge: no answer within ' + WAIT_MS / 1000 + ' seconds');
+        }
+      }
+      var more = load(ctl, 2) === 1;
+      text += apply(decode, fast.td, [apply(slice, fast.data, [0, load(ctl, 1)]), {stream: more}]);
+      if (!more) break;
+      store(ctl, 0, 1);
+      notify(ctl, 0);
+    }
+    store(ctl, 0, 0);
+    try { return parse(text); } catch (e) { return null; }
+  }
+  function request(message) {
+    var text = json(message);
+    if (text.length > MAX_CALL)
+      throw new Err('Korvac bridge: a call may carry at most ' + MAX_CALL + ' characters');
+    if (!fastTried) startWorker();
+    if (fast && load(fast.ctl, 3) === 1 && text.length <= MAX_WORKER_CALL) return viaWorker(text);
+    return post(text, true);
+  }
+  define(W, answer.defs);
+  // A worker starts only while the page's script lets go of the thread, in
+  // some tens of milliseconds (the first one of the engine in more). The
+  // main frame's is started at once, so it runs by the time the page gets
+  // to calling; a sub-frame's on its first call, so frames that never call
+  // cost nothing.
+  if (top && answer.defs && answer.defs.length) startWorker();
+  if (top) {
+    var last = null;
+    var report = function () {
+      var t = document.title || location.href;
+      if (t === last) return;
+      last = t;
+      post(json({op: 'title', ctx: C, title: t}), false);
+    };
+    try {
+      new MutationObserver(report).observe(document, {subtree: true, childList: true, characterData: true});
+      document.addEventListener('DOMContentLoaded', report);
+    } catch (e) {}
+  }
+  // The worker: word 0 of the shared memory is the state (1 asked, 2 answered),
+  // word 1 the length of the piece in the data, word 2 whether more follows,
+  // word 3 set once the worker can reach the runtime.
+  function workerMain(bindingName, replyName) {
+    var call = null, ctl = null, data = null, enc = new TextEncoder(), tries = 0;
+    // The binding may arrive a little after the worker's first script.
+    function connect() {
+      if (typeof self[bindingName] === 'function') {
+        call = self[bindingName];
+        Atomics.store(ctl, 3, 1);
+      } else if (++tries < 500) {
+        setTimeout(connect, 1);
+      }
+    }
+    self.onmessage = function (e) {
+      if (!ctl) {
+        ctl = new Int32Array(e.data, 0, 4);
+        data = new Uint8Array(e.data, 16);
+        connect();
+        return;
+      }
+      call(e.data);
+    };
+    self[replyName] = function (text) {
+      var bytes = enc.encode(text), off = 0;
+      for (;;) {
+        var n = Math.min(data.length, bytes.length - off);
+        data.set(bytes.subarray(off, off + n));
+        off += n;
+        Atomics.store(ctl, 1, n);
+        Atomics.store(ctl, 2, off < bytes.length ? 1 : 0);
+        Atomics.store(ctl, 0, 2);
+        if (off >= bytes.length) return;
+        Atomics.wait(ctl, 0, 2);
+      }
+    };
+  }
+})();)JS";
+
+std::string RandomToken() {
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  unsigned long long v =
+      static_cast<unsigned long long>(counter.QuadPart) ^ (GetCurrentProcessId() * 2654435761ull);
+  char text[32];
+  snprintf(text, sizeof(text), "%016llx", v);
+  return text;
+}
+
+// The answer that makes the page's call throw, for a call or an answer over
+// its cap.
+std::string TooLarge(const char* what) {
+  return Json{{"r", {{"t", "u"}}},
+              {"ex", std::string("Korvac bridge: the ") + what + " is larger than the bridge carries"}}
+      .dump();
+}
+
+void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
+  for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size())
+    s.replace(pos, from.size(), to);
+}
+
+}  // namespace
+
+Bridge::Bridge() : token_(RandomToken()) {}
+
+std::string Bridge::Script() const {
+  std::string script = kBootstrap;
+  ReplaceAll(script, "@PATH@", kPathMarker);
+  ReplaceAll(script, "@TOKEN@", token_);
+  ReplaceAll(script, "@BINDING@", BindingName());
+  ReplaceAll(script, "@REPLY@", ReplyName());
+  ReplaceAll(script, "@WORKER@", WorkerName());
+  ReplaceAll(script, "@MAX_CALL@", std::to_string(kMaxCallCharacters));
+  ReplaceAll(script, "@WAIT_MS@", std::to_string(kWorkerWaitMs));
+  ReplaceAll(script, "@MAX_WORKER_CALL@", std::to_string(kMaxWorkerCallCharacters));
+  return script;
+}
+
+void Bridge::Fulfill(const std::string& session, const std::string& request_id, int status,
+                     const std::string& body) {
+  Runtime* runtime = Runtime::Get();
+  if (!runtime) return;
+  Json headers =
+      Json::array({{{"name", "Content-Type"}, {"value", "application/json; charset=utf-8"}},
+                   {{"name", "Access-Control-Allow-Origin"}, {"value", "*"}},
+                   {{"name", "Cache-Control"}, {"value", "no-store"}}});
+  runtime->devtools().Send("Fetch.fulfillRequest",
+                           {{"requestId", request_id},
+                            {"responseCode", status},
+                            {"responseHeaders", headers},
+                            {"body", Base64Encode(body)}},
+                           session);
+}
+
+void Bridge::OnRequestPaused(CefRefPtr<BrowserImpl> browser, const Json& params,
+                             const std::string& session) {
+  std::string request_id = Str(params, "requestId");
+  if (request_id.empty()) return;
+  const Json& request = Field(params, "request");
+  std::string url = Str(request, "url");
+  std::string frame_id = Str(params, "frameId");
+  if (url.find(kPathMarker + token_) == std::string::npos) {
+    // Not ours: requests of a discarded popup stay unanswered, any other goes on.
+    Runtime::Get()->devtools().Send("Fetch.continueRequest", {{"requestId", request_id}}, session);
+    return;
+  }
+  if (Str(request, "method") != "POST") {
+    Fulfill(session, request_id, 404, "{}");
+    return;
+  }
+  std::string body = Str(request, "postData");
+  if (body.size() > kMaxCallBytes) {
+    Fulfill(session, request_id, 200, TooLarge("call"));
+    return;
+  }
+  if (!body.empty() && body.find("\"op\":\"title\"") != std::string::npos) {
+    // Titles need no renderer work; answer at once and tell the UI thread.
+    Json message = Parse(body);
+    Fulfill(session, request_id, 200, "{}");
+    if (!message.is_discarded() && frame_id == browser->target_id()) {
+      std::wstring title = Utf8ToWide(Str(message, "title"));
+      Runtime::Get()->ui().Post([browser, title] { browser->OnTitle(title); });
+    }
+    return;
+  }
+  Reply reply = [session, request_id](int status, const std::string& answer) {
+    Fulfill(session, request_id, status, answer);
+  };
+  Runtime::Get()->renderer().Post([this, browser, frame_id, body, reply] {
+    HandleOnRenderer(browser, frame_id, body, true, reply);
+  });
+}
+
+void Bridge::OnWorkerAttached(CefRefPtr<BrowserImpl> browser, const Json& params,
+                              const std::string& parent_session) {
+  std::string session = Str(params, "sessionId");
+  if (session.empty()) return;
+  const Json& info = Field(params, "targetInfo");
+  bool ours = Str(info, "type") == "worker" && Str(info, "title") == WorkerName();
+  DevToolsClient& devtools = Runtime::Get()->devtools();
+  if (ours) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      workers_[session] = {browser, Str(info, "parentFrameId")};
+    }
+    devtools.Send("Runtime.addBinding", {{"name", BindingName()}}, session);
+  }
+  if (Bool(params, "waitingForDebugger"))
+    devtools.Send("Runtime.runIfWaitingForDebugger", Json::object(), session);
+  // The page's own workers run on without us.
+  if (!ours) devtools.Send("Target.detachFromTarget", {{"sessionId", session}}, parent_session);
+}
+
+void Bridge::OnWorkerDetached(const std::string& session) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  workers_.erase(session);
+  open_calls_.erase(session);
+}
+
+bool Bridge::OnWorkerEvent(const std::string& method, const Json& params,
+                           const std::string& session) {
+  bool binding_call = method == "Runtime.bindingCalled" && Str(params, "name") == BindingName();
+  long long context = Int(params, "executionContextId");
+  // The page waits until the answer is written, so every call gets exactly
+  // one: its own, or an empty one if its browser closes first (see
+  // ReleaseCalls).
+  Worker worker;
+  unsigned long long call = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = workers_.find(session);
+    if (it == workers_.end()) return false;
+    if (!binding_call) return true;
+    worker = it->second;
+    call = ++last_call_;
+    open_calls_[session] = {call, context, worker.browser->GetIdentifier()};
+  }
+  std::string body = Str(params, "payload");
+  Reply reply = [this, session, call, context](int, const std::string& answer) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = open_calls_.find(session);
+      if (it == open_calls_.end() || it->second.call != call) return;
+      open_calls_.erase(it);
+    }
+    AnswerWorker(session, context, answer);
+  };
+  if (body.size() > kMaxCallBytes) {
+    reply(200, TooLarge("call"));
+    return true;
+  }
+  Runtime::Get()->renderer().Post([this, worker, body, reply] {
+    HandleOnRenderer(worker.browser, worker.frame_id, body, false, reply);
+  });
+  return true;
+}
+
+void Bridge::AnswerWorker(const std::string& session, long long context,
+                          const std::string& answer) {
+  Runtime* runtime = Runtime::Get();
+  if (!runtime) return;
+  std::string text = Json(answer).dump(-1, ' ', false, Json::error_handler_t::replace);
+  runtime->devtools().Send("Runtime.evaluate",
+                           {{"expression", ReplyName() + "(" + text + ")"}, {"contextId", context}},
+                           session);
+}
+
+void Bridge::ReleaseCalls(int browser_id) {
+  std::map<std::string, OpenCall> released;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = open_calls_.begin(); it != open_calls_.end();) {
+      if (it->second.browser_id == browser_id) {
+        released.insert(*it);
+        it = open_calls_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& c : released) AnswerWorker(c.first, c.second.context, "{}");
+}
+
+void Bridge::HandleOnRenderer(CefRefPtr<BrowserImpl> browser, const std::string& frame_id,
+                              const std::string& body, bool may_create, const Reply& reply) {
+  Json request = Parse(body);
+  if (request.is_discarded() || !request.is_object()) {
+    LOG(WARNING) << "Bridge: ignored a malformed request";
+    reply(400, "{}");
+    return;
+  }
+  std::string op = Str(request, "op");
+  Json answer;
+  if (op == "ctx" && may_create) {
+    answer = CreateContext(browser, frame_id);
+  } else if (op == "call") {
+    answer = Call(browser, frame_id, request);
+  } else {
+    LOG(WARNING) << "Bridge: ignored an unknown request";
+    reply(400, "{}");
+    return;
+  }
+  std::string text = answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (text.size() > kMaxAnswerBytes) {
+    LOG(WARNING) << "Bridge: refused an answer of " << text.size() << " bytes";
+    text = TooLarge("answer");
+  }
+  reply(200, text);
+}
+
+Json Bridge::CreateContext(CefRefPtr<BrowserImpl> browser, const std::string& frame_id) {
+  CefRefPtr<FrameImpl> frame = browser->FrameFor(frame_id);
+  auto key = std::make_pair(browser->GetIdentifier(), frame_id);
+  CefRefPtr<CefRenderProcessHandler> handler = Runtime::Get()->render_handler();
+  auto old = frame_contexts_.find(key);
+  if (old != frame_contexts_.end()) {
+    // The frame's previous document is gone: its context ends first.
+    CefRefPtr<V8ContextImpl> previous = contexts_[old->second];
+    contexts_.erase(old->second);
+    if (previous) {
+      previous->Invalidate();
+      if (handler) handler->OnContextReleased(browser.get(), frame.get(), previous.get());
+    }
+  }
+  int id = next_context_++;
+  CefRefPtr<V8ContextImpl> context = new V8ContextImpl(id, browser.get(), frame.get());
+  contexts_[id] = context;
+  frame_contexts_[key] = id;
+  if (handler) {
+    V8ContextImpl::SetCurrent(context.get());
+    handler->OnContextCreated(browser.get(), frame.get(), context.get());
+    V8ContextImpl::SetCurrent(nullptr);
+  }
+  return Json{{"ctx", id}, {"defs", context->TakeDefinitions()}};
+}
+
+Json Bridge::Call(CefRefPtr<BrowserImpl> browser, const std::string& frame_id,
+                  const Json& request) {
+  // A frame calls only its own document's functions: the engine names the
+  // frame a call comes from, the call itself names the context, and a frame
+  // that learnt the bridge's address must not pass for another one.
+  int ctx = static_cast<int>(Int(request, "ctx"));
+  auto own = frame_contexts_.find(std::make_pair(browser->GetIdentifier(), frame_id));
+  if (own == frame_contexts_.end() || own->second != ctx) {
+    LOG(WARNING) << "Bridge: refused a call for a context that is not its frame's";
+    return Json{{"r", {{"t", "u"}}}};
+  }
+  auto it = contexts_.find(ctx);
+  if (it == contexts_.end()) return Json{{"r", {{"t", "u"}}}};
+  CefRefPtr<V8ContextImpl> context = it->second;
+  CefRefPtr<V8ValueImpl> function = context->FindFunction(static_cast<int>(Int(request, "fn")));
+  if (!function || !function->handler_) return Json{{"r", {{"t", "u"}}}};
+  CefV8ValueList arguments;
+  const Json& args = Field(request, "args");
+  if (args.is_array())
+    for (const Json& a : args) arguments.push_back(V8ValueImpl::Decode(a).get());
+  CefRefPtr<CefV8Value> self =
+      Bool(request, "self")
+          ? context->GetGlobal()
+          : CefRefPtr<CefV8Value>(V8ValueImpl::Make(V8ValueImpl::Kind::Object).get());
+  CefRefPtr<CefV8Value> retval;
+  CefString exception;
+  V8ContextImpl::SetCurrent(context.get());
+  bool handled =
+      function->handler_->Execute(function->function_name_, self, arguments, retval, exception);
+  V8ContextImpl::SetCurrent(nullptr);
+  Json answer = {{"r", {{"t", "u"}}}};
+  if (handled) {
+    if (!exception.empty()) answer["ex"] = exception.ToString();
+    auto* value = dynamic_cast<V8ValueImpl*>(retval.get());
+    if (value) answer["r"] = value->Encode(context.get());
+  }
+  answer["defs"] = context->TakeDefinitions();
+  return answer;
+}
+
+CefRefPtr<V8ContextImpl> Bridge::ContextForFrame(int browser_id, const std::string& frame_id) {
+  auto it = frame_contexts_.find(std::make_pair(browser_id, frame_id));
+  if (it == frame_contexts_.end()) return nullptr;
+  auto c = contexts_.find(it->second);
+  return c == contexts_.end() ? nullptr : c->second;
+}
+
+void Bridge::ForgetBrowser(int browser_id) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = workers_.begin(); it != workers_.end();)
+      it = it->second.browser->GetIdentifier() == browser_id ? workers_.erase(it) : std::next(it);
+  }
+  for (auto it = frame_contexts_.begin(); it != frame_contexts_.end();) {
+    if (it->first.first == browser_id) {
+      auto c = contexts_.find(it->second);
+      if (c != contexts_.end()) {
+        c->second->Invalidate();
+        contexts_.erase(c);
+      }
+      it = frame_contexts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace korvac::runtime

@@ -1,0 +1,264 @@
+#include "browser/browser_window.h"
+
+#include <windowsx.h>
+
+#include "browser/browser_impl.h"
+#include "common/text.h"
+
+namespace korvac::runtime {
+namespace {
+
+HMODULE ThisModule() {
+  HMODULE module = nullptr;
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(&ThisModule), &module);
+  return module;
+}
+
+struct KeyName {
+  WPARAM vk;
+  const char* key;
+  const char* code;
+};
+
+// Keys whose meaning is not a character: the page acts on them at key-down.
+const KeyName kKeys[] = {
+    {VK_RETURN, "Enter", "Enter"},
+    {VK_TAB, "Tab", "Tab"},
+    {VK_BACK, "Backspace", "Backspace"},
+    {VK_DELETE, "Delete", "Delete"},
+    {VK_ESCAPE, "Escape", "Escape"},
+    {VK_LEFT, "ArrowLeft", "ArrowLeft"},
+    {VK_RIGHT, "ArrowRight", "ArrowRight"},
+    {VK_UP, "ArrowUp", "ArrowUp"},
+    {VK_DOWN, "ArrowDown", "ArrowDown"},
+    {VK_HOME, "Home", "Home"},
+    {VK_END, "End", "End"},
+    {VK_PRIOR, "PageUp", "PageUp"},
+    {VK_NEXT, "PageDown", "PageDown"},
+    {VK_SHIFT, "Shift", "ShiftLeft"},
+    {VK_CONTROL, "Control", "ControlLeft"},
+    {VK_MENU, "Alt", "AltLeft"},
+    {VK_SPACE, " ", "Space"},
+    {VK_F5, "F5", "F5"},
+};
+
+const KeyName* FindKey(WPARAM vk) {
+  for (const KeyName& k : kKeys)
+    if (k.vk == vk) return &k;
+  return nullptr;
+}
+
+}  // namespace
+
+const wchar_t BrowserWindow::kClassName[] = L"CefBrowserWindow";
+
+HWND BrowserWindow::Create(const cef_window_info_t& info) {
+  static ATOM atom = [] {
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = WndProc;
+    wc.hInstance = ThisModule();
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = nullptr;  // the page paints every pixel
+    wc.lpszClassName = kClassName;
+    return RegisterClassExW(&wc);
+  }();
+  (void)atom;
+  std::wstring title(info.window_name.str ? info.window_name.str : L"", info.window_name.length);
+  DWORD style = info.style ? info.style
+                           : (WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_VISIBLE);
+  HWND hwnd =
+      CreateWindowExW(info.ex_style, kClassName, title.c_str(), style, info.x, info.y, info.width,
+                      info.height, info.parent_window, info.menu, ThisModule(), this);
+  return hwnd;
+}
+
+LRESULT CALLBACK BrowserWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lp);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<BrowserWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self || !self->browser_) return DefWindowProcW(hwnd, msg, wp, lp);
+  return self->Handle(hwnd, msg, wp, lp);
+}
+
+int BrowserWindow::Modifiers() const {
+  int m = 0;
+  if (GetKeyState(VK_MENU) & 0x8000) m |= 1;
+  if (GetKeyState(VK_CONTROL) & 0x8000) m |= 2;
+  if (GetKeyState(VK_SHIFT) & 0x8000) m |= 8;
+  return m;
+}
+
+void BrowserWindow::Mouse(const char* type, LPARAM lp, WPARAM, const char* button, int clicks) {
+  Json p = {
+      {"type", type},        {"x", GET_X_LPARAM(lp)}, {"y", GET_Y_LPARAM(lp)},   {"button", button},
+      {"buttons", buttons_}, {"clickCount", clicks},  {"modifiers", Modifiers()}};
+  browser_->DispatchInput("Input.dispatchMouseEvent", p);
+}
+
+void BrowserWindow::Wheel(HWND hwnd, WPARAM wp, LPARAM lp, bool horizontal) {
+  POINT pt = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  ScreenToClient(hwnd, &pt);
+  int delta = GET_WHEEL_DELTA_WPARAM(wp);
+  // Wheel away from the user scrolls up, so the page's delta is negative.
+  Json p = {{"type", "mouseWheel"},
+            {"x", pt.x},
+            {"y", pt.y},
+            {"deltaX", horizontal ? delta : 0},
+            {"deltaY", horizontal ? 0 : -delta},
+            {"modifiers", Modifiers()}};
+  browser_->DispatchInput("Input.dispatchMouseEvent", p);
+}
+
+void BrowserWindow::Key(const char* type, WPARAM vk, LPARAM lp) {
+  Json p = {{"type", type},
+            {"windowsVirtualKeyCode", static_cast<int>(vk)},
+            {"nativeVirtualKeyCode", static_cast<int>(vk)},
+            {"modifiers", Modifiers()},
+            {"isSystemKey", false},
+            {"autoRepeat", (lp & (1 << 30)) != 0}};
+  if (const KeyName* k = FindKey(vk)) {
+    p["key"] = k->key;
+    p["code"] = k->code;
+    // Enter carries its character with the key-down, which is what submits
+    // a form; its WM_CHAR is then not sent again.
+    if (vk == VK_RETURN && std::string(type) == "rawKeyDown") {
+      p["type"] = "keyDown";
+      p["text"] = "\r";
+      p["unmodifiedText"] = "\r";
+    }
+  } else if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+    p["code"] = std::string(vk <= '9' ? "Digit" : "Key") + static_cast<char>(vk);
+  }
+  browser_->DispatchInput("Input.dispatchKeyEvent", p);
+}
+
+void BrowserWindow::Char(WPARAM ch) {
+  wchar_t c = static_cast<wchar_t>(ch);
+  if (c >= 0xD800 && c <= 0xDBFF) {  // first half of a character outside the BMP
+    high_surrogate_ = c;
+    return;
+  }
+  std::wstring text;
+  if (c >= 0xDC00 && c <= 0xDFFF) {
+    if (!high_surrogate_) return;
+    text = {high_surrogate_, c};
+  } else {
+    text = {c};
+  }
+  high_surrogate_ = 0;
+  // Control characters act at key-down (Tab moves focus, Backspace deletes,
+  // Enter submits).
+  if (c < 0x20 || c == 0x7F) return;
+  // Text is inserted as committed text, the way an input method commits
+  // Chinese, so that every character reaches the focused field whole.
+  browser_->DispatchInput("Input.insertText", {{"text", WideToUtf8(text)}});
+}
+
+void BrowserWindow::Paint(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const Picture* pic = browser_->picture();
+  int pw = 0, ph = 0;
+  if (pic) {
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = pic->width;
+    bi.bmiHeader.biHeight = -pic->height;  // rows top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(pic->width), static_cast<DWORD>(pic->height), 0,
+                      0, 0, static_cast<UINT>(pic->height), pic->pixels.data(), &bi,
+                      DIB_RGB_COLORS);
+    pw = pic->width;
+    ph = pic->height;
+  }
+  // Whatever the picture does not cover yet (a window just made larger).
+  HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  RECT right = {pw, 0, client.right, client.bottom};
+  RECT below = {0, ph, pw, client.bottom};
+  if (right.left < right.right) FillRect(dc, &right, white);
+  if (below.top < below.bottom) FillRect(dc, &below, white);
+  EndPaint(hwnd, &ps);
+  if (pic) browser_->OnPainted();
+}
+
+LRESULT BrowserWindow::Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_PAINT:
+      Paint(hwnd);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_SIZE:
+      if (wp != SIZE_MINIMIZED) browser_->OnWindowResized(LOWORD(lp), HIWORD(lp));
+      return 0;
+    case WM_MOUSEMOVE:
+      Mouse("mouseMoved", lp, wp, buttons_ & 1 ? "left" : (buttons_ & 2 ? "right" : "none"), 0);
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      SetCapture(hwnd);
+      SetFocus(hwnd);
+      buttons_ |= 1;
+      Mouse("mousePressed", lp, wp, "left", msg == WM_LBUTTONDBLCLK ? 2 : 1);
+      return 0;
+    case WM_LBUTTONUP:
+      ReleaseCapture();
+      buttons_ &= ~1;
+      Mouse("mouseReleased", lp, wp, "left", 1);
+      return 0;
+    case WM_RBUTTONDOWN:
+      buttons_ |= 2;
+      Mouse("mousePressed", lp, wp, "right", 1);
+      return 0;
+    case WM_RBUTTONUP:
+      buttons_ &= ~2;
+      Mouse("mouseReleased", lp, wp, "right", 1);
+      return 0;
+    case WM_MBUTTONDOWN:
+      buttons_ |= 4;
+      Mouse("mousePressed", lp, wp, "middle", 1);
+      return 0;
+    case WM_MBUTTONUP:
+      buttons_ &= ~4;
+      Mouse("mouseReleased", lp, wp, "middle", 1);
+      return 0;
+    case WM_MOUSEWHEEL:
+      Wheel(hwnd, wp, lp, false);
+      return 0;
+    case WM_MOUSEHWHEEL:
+      Wheel(hwnd, wp, lp, true);
+      return 0;
+    case WM_KEYDOWN:
+      Key("rawKeyDown", wp, lp);
+      return 0;
+    case WM_KEYUP:
+      Key("keyUp", wp, lp);
+      return 0;
+    case WM_CHAR:
+      Char(wp);
+      return 0;
+    case WM_CLOSE:
+      browser_->OnWindowCloseRequested();
+      return 0;
+    case WM_NCDESTROY: {
+      BrowserImpl* browser = browser_;
+      browser_ = nullptr;
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      browser->OnWindowDestroyed();
+      return 0;
+    }
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+}  // namespace korvac::runtime

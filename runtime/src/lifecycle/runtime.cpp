@@ -1,0 +1,558 @@
+#include "lifecycle/runtime.h"
+
+#include <shlobj.h>
+
+#include <utility>
+
+#include "bridge/bridge.h"
+#include "common/text.h"
+#include "browser/download_manager.h"
+#include "include/base/cef_logging.h"
+#include "values/list_value_impl.h"
+#include "lifecycle/log_sink.h"
+#include "protocol/quiet_engine.h"
+
+namespace korvac::runtime {
+namespace {
+
+Runtime* g_runtime = nullptr;
+
+constexpr DWORD kEngineStartTimeoutMs = 30000;
+
+std::wstring StringOf(const cef_string_t& s) { return std::wstring(s.str ? s.str : L"", s.length); }
+
+// Switches that belong to this runtime or that it sets itself; every other
+// switch of the process is handed to the engine. Whoever starts the client
+// chooses its command line, so nothing there may open the engine's protocol
+// to others (a port, a second pipe, allowed origins) or move its profile.
+bool IsRuntimeSwitch(const std::wstring& name) {
+  static const wchar_t* kOwn[] = {L"single-process", L"type",       L"user-data-dir",
+                                  L"headless",       L"lang",       L"no-sandbox",
+                                  L"remote-allow-origins"};
+  for (const wchar_t* own : kOwn)
+    if (name == own) return true;
+  return name.rfind(L"remote-debugging-", 0) == 0;
+}
+
+std::wstring EngineLocale(std::wstring locale) {
+  // "zh-cn" is how embedders write it; the engine wants "zh-CN".
+  size_t dash = locale.find(L'-');
+  if (dash != std::wstring::npos)
+    for (size_t i = dash + 1; i < locale.size(); ++i) locale[i] = towupper(locale[i]);
+  return locale;
+}
+
+}  // namespace
+
+Runtime* Runtime::Get() { return g_runtime; }
+
+bool Runtime::Initialize(const CefSettings& settings, CefRefPtr<CefApp> app) {
+  if (g_runtime) return false;
+  g_runtime = new Runtime();
+  return g_runtime->Start(settings, app);
+}
+
+void Runtime::Shutdown() {
+  if (!g_runtime) return;
+  g_runtime->Stop();
+  delete g_runtime;
+  g_runtime = nullptr;
+}
+
+bool Runtime::Start(const CefSettings& settings, CefRefPtr<CefApp> app) {
+  LogSink::Configure(StringOf(settings.log_file), settings.log_severity);
+  app_ = app;
+  ui_ = std::make_unique<UiThread>();
+  renderer_ = std::make_unique<WorkerThread>("renderer");
+  background_ = std::make_unique<WorkerThread>("background");
+  bridge_ = std::make_unique<Bridge>();
+  downloads_ = std::make_unique<DownloadManager>();
+
+  CefRefPtr<CefCommandLine> global = CefCommandLine::GetGlobalCommandLine();
+  if (app_) {
+    app_->OnBeforeCommandLineProcessing(CefString(), global);
+    browser_handler_ = app_->GetBrowserProcessHandler();
+    render_handler_ = app_->GetRenderProcessHandler();
+  }
+  CefRefPtr<CefListValue> extra = CefListValue::Create();
+  if (browser_handler_) browser_handler_->OnRenderProcessThreadCreated(extra);
+  if (render_handler_) {
+    CefRefPtr<CefListValue> copy = extra->Copy();
+    static_cast<ListValueImpl*>(copy.get())->MakeReadOnly();
+    CefRefPtr<CefRenderProcessHandler> render = render_handler_;
+    renderer_->Post([render, copy] {
+      render->OnRenderThreadCreated(copy);
+      render->OnWebKitInitialized();
+    });
+  }
+
+  engine_alive_ = StartEngine(settings);
+  if (!engine_alive_ && start_failure_ == KORVAC_START_OK) start_failure_ = KORVAC_START_ENGINE_FAILED;
+  CefRefPtr<CefBrowserProcessHandler> handler = browser_handler_;
+  ui_->Post([handler] {
+    if (handler) handler->OnContextInitialized();
+  });
+  if (!engine_alive_) {
+    // Without an engine every browser closes as it opens; a client that opens
+    // none must not wait for one either.
+    ui_->Post([] {
+      Runtime* r = Runtime::Get();
+      if (r && r->Browsers().empty()) r->QuitMessageLoop();
+    });
+  }
+  return engine_alive_;
+}
+
+bool Runtime::StartEngine(const CefSettings& settings) {
+  std::wstring engine = EngineProcess::FindEngine();
+  if (engine.empty()) {
+    LOG(ERROR) << "No browser engine was found";
+    start_failure_ = KORVAC_START_NO_ENGINE;
+    return false;
+  }
+  std::wstring profile = StringOf(settings.cache_path);
+  if (profile.empty()) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    profile = std::wstring(temp) + L"korvac-runtime-" + std::to_wstring(GetCurrentProcessId());
+  }
+  while (!profile.empty() && (profile.back() == L'\\' || profile.back() == L'/'))
+    profile.pop_back();
+  SHCreateDirectoryExW(nullptr, profile.c_str(), nullptr);
+  download_folder_ = profile + L"\\Downloads.partial";
+  SHCreateDirectoryExW(nullptr, download_folder_.c_str(), nullptr);
+
+  CefRefPtr<CommandLineImpl> line = new CommandLineImpl();
+  line->SetProgram(engine);
+  for (const wchar_t* s :
+       {L"headless", L"disable-gpu", L"disable-quic", L"no-first-run",
+        L"disable-background-networking", L"disable-component-update", L"disable-sync",
+        L"disable-site-isolation-trials", L"disable-renderer-backgrounding",
+        L"disable-background-timer-throttling", L"disable-backgrounding-occluded-windows",
+        L"mute-audio", L"no-default-browser-check", L"disable-popup-blocking"})
+    line->AppendSwitch(s);
+  // The protocol runs on a pipe that only this runtime holds (see
+  // EngineProcess): no port, which any local program could reach.
+  line->AppendSwitch(L"remote-debugging-pipe");
+  line->AppendSwitchWithValue(L"user-data-dir", EngineProcess::EnginePath(profile));
+  // Feature lists the runtime needs; a client's own lists are added to them.
+  const std::pair<std::wstring, std::wstring> kFeatureLists[] = {
+      // Sub-frames stay in their page's renderer, where the page target sees
+      // them; and the engine keeps quiet (see quiet_engine.h).
+      {L"disable-features", std::wstring(L"IsolateOrigins,site-per-process,") + kQuietDisabledFeatures},
+      // Shared memory without cross-origin isolation, for the page bridge's
+      // worker channel. This is a trade-off, not hidden: every page of the
+      // engine can make shared memory (the bootstrap only takes the name
+      // away, and a shared WebAssembly memory or a worker still gives it),
+      // and with it the high-resolution timers that cross-origin isolation
+      // exists to keep from pages that are not isolated. With site
+      // isolation off (above), and one process in all under Wine, such a
+      // timer may read side channels of whatever shares its process: the
+      // page's other frames and sites. What it buys is the bridge's worker
+      // channel, which keeps a bridge call under a millisecond.
+      {L"enable-features", L"SharedArrayBuffer"},
+  };
+  for (auto& list : kFeatureLists) line->AppendSwitchWithValue(list.first, list.second);
+  AppendQuietSwitches(line.get());
+  line->AppendSwitchWithValue(L"log-level", L"3");
+  std::wstring locale = StringOf(settings.locale);
+  locale_ = locale;
+  if (!locale.empty()) {
+    line->AppendSwitchWithValue(L"lang", EngineLocale(locale));
+    line->AppendSwitchWithValue(L"accept-lang", EngineLocale(locale));
+  }
+  if (settings.user_agent.length)
+    line->AppendSwitchWithValue(L"user-agent", StringOf(settings.user_agent));
+  if (settings.ignore_certificate_errors) line->AppendSwitch(L"ignore-certificate-errors");
+  auto* global = static_cast<CommandLineImpl*>(CefCommandLine::GetGlobalCommandLine().get());
+  for (auto& s : global->SwitchList()) {
+    if (IsRuntimeSwitch(s.first)) continue;
+    std::wstring value = s.second;
+    for (auto& list : kFeatureLists)
+      if (s.first == list.first) value = list.second + L"," + value;
+    line->AppendSwitchWithValue(s.first, value);
+  }
+  // Under Wine, renderer processes that the engine forks after its start-up
+  // die at once (SIGSEGV in the new renderer; the same engine run natively
+  // does not), while the engine running its renderers in its own process
+  // works. On Windows the engine keeps its usual process model.
+  // There the engine's sandbox cannot work either: its renderers are no
+  // processes of their own to confine (and Chromium's Linux sandbox refuses
+  // a root user). On Windows the engine keeps its sandbox.
+  if (EngineProcess::UnderWine()) {
+    line->AppendSwitch(L"single-process");
+    line->AppendSwitch(L"no-sandbox");
+  }
+  // A blank first page, which the first browser takes over; without it the
+  // engine opens its new-tab page.
+  line->AppendArgument(L"about:blank");
+  if (browser_handler_) browser_handler_->OnBeforeChildProcessLaunch(line.get());
+
+  if (!engine_.Start(line, devtools_.channel())) return false;
+  devtools_.Start(
+      [this](const std::string& m, const Json& p, const std::string& s) { OnEvent(m, p, s); },
+      [this] { OnEngineLost(); });
+  // The first answer says the engine is up.
+  Json ignored;
+  if (!devtools_.Call(
+          "Target.setAutoAttach",
+          {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}, "",
+          &ignored, kEngineStartTimeoutMs)) {
+    if (!devtools_.connected())
+      LOG(ERROR) << "The browser engine ended during start-up";
+    else
+      LOG(ERROR) << "The browser engine did not answer within " << kEngineStartTimeoutMs << " ms";
+    devtools_.Close();
+    engine_.Terminate();
+    return false;
+  }
+  bool ok =
+       devtools_.Call("Browser.setDownloadBehavior",
+                      {{"behavior", "allowAndName"},
+                       {"downloadPath", WideToUtf8(EngineProcess::EnginePath(download_folder_))},
+                       {"eventsEnabled", true}},
+                      "", &ignored);
+  if (!ok) LOG(ERROR) << "The browser engine did not accept the runtime's set-up";
+  return ok;
+}
+
+void Runtime::Stop() {
+  for (auto& browser : Browsers()) {
+    if (browser->hwnd() && IsWindow(browser->hwnd())) DestroyWindow(browser->hwnd());
+  }
+  engine_alive_ = false;
+  if (devtools_.connected()) {
+    Json ignored;
+    devtools_.Call("Browser.close", Json::object(), "", &ignored, 3000);
+    for (int i = 0; i < 300 && devtools_.connected(); ++i) Sleep(10);
+  }
+  devtools_.Close();
+  engine_.Terminate();
+  renderer_->Stop();
+  background_->Stop();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    browsers_.clear();
+    by_session_.clear();
+  }
+  render_handler_ = nullptr;
+  browser_handler_ = nullptr;
+  app_ = nullptr;
+}
+
+void Runtime::QuitMessageLoop() { ui_->Quit(); }
+
+std::vector<CefRefPtr<BrowserImpl>> Runtime::Browsers() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return browsers_;
+}
+
+CefRefPtr<BrowserImpl> Runtime::BrowserForSession(const std::string& session) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = by_session_.find(session);
+  return it == by_session_.end() ? nullptr : it->second;
+}
+
+CefRefPtr<BrowserImpl> Runtime::BrowserForTarget(const std::string& target_id) {
+  for (auto& b : Browsers())
+    if (b->target_id() == target_id) return b;
+  return nullptr;
+}
+
+CefRefPtr<BrowserImpl> Runtime::BrowserForFrame(const std::string& frame_id) {
+  for (auto& b : Browsers())
+    if (b->OwnsFrame(frame_id)) return b;
+  return nullptr;
+}
+
+void Runtime::ForgetBrowser(BrowserImpl* browser) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto it = browsers_.begin(); it != browsers_.end(); ++it) {
+    if (it->get() == browser) {
+      browsers_.erase(it);
+      break;
+    }
+  }
+  for (auto it = by_session_.begin(); it != by_session_.end();) {
+    if (it->second.get() == browser)
+      it = by_session_.erase(it);
+    else
+      ++it;
+  }
+}
+
+CefRefPtr<BrowserImpl> Runtime::CreateBrowser(const CefWindowInfo& info,
+                                              CefRefPtr<CefClient> client, const std::string& url,
+                                              const CefBrowserSettings& settings) {
+  CefRefPtr<BrowserImpl> browser =
+      new BrowserImpl(next_browser_id_++, client, settings, false, nullptr);
+  // The first browser takes over the engine's own first page, which is
+  // ready sooner than a new one; its session is set up while the window is
+  // being made, since both take a while. It is not held like a new page, but
+  // it shows only its blank document until the navigation that follows the
+  // set-up, so the bridge is still in place before the first page script.
+  std::string spare;
+  if (engine_alive_) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!spare_target_.empty() && unclaimed_.count(spare_target_)) {
+      spare = spare_target_;
+      std::string session = unclaimed_[spare];
+      unclaimed_.erase(spare);
+      spare_target_.clear();
+      by_session_[session] = browser;
+      // Its blank document is left at once: the bootstrap waits for the next.
+      browser->BeginAttach(spare, session, false);
+    }
+  }
+  if (!browser->CreateHostWindow(info)) {
+    if (!spare.empty()) {
+      ForgetBrowser(browser.get());
+      devtools_.Send("Target.closeTarget", {{"targetId", spare}});
+    }
+    return nullptr;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    browsers_.push_back(browser);
+  }
+  ui_->Post([browser] {
+    CefRefPtr<CefLifeSpanHandler> life =
+        browser->client() ? browser->client()->GetLifeSpanHandler() : nullptr;
+    if (life) life->OnAfterCreated(browser.get());
+  });
+  if (render_handler_) {
+    CefRefPtr<CefRenderProcessHandler> render = render_handler_;
+    renderer_->Post([render, browser] { render->OnBrowserCreated(browser.get()); });
+  }
+  if (!engine_alive_) {
+    ui_->Post([browser] { browser->CloseForEngineLoss(); });
+    return browser;
+  }
+  if (!spare.empty()) {
+    browser->FinishAttach(url.empty() ? "about:blank" : url, false);
+    return browser;
+  }
+  devtools_.Send(
+      "Target.createTarget", {{"url", "about:blank"}}, "",
+      [this, browser, url](const Json& result, const Json& error) {
+        std::string target = Str(result, "targetId");
+        if (target.empty()) {
+          LOG(ERROR) << "The engine could not open a page: " << error.dump();
+          ui_->Post([browser] { browser->CloseForEngineLoss(); });
+          return;
+        }
+        auto bind = [this, browser, target, url](const std::string& session) {
+          {
+            std::lock_guard<std::mutex> lock(mutex_);
+            by_session_[session] = browser;
+          }
+          ui_->Post([browser, target, session, url] {
+            if (browser->state() == BrowserImpl::State::Closed) {
+              Runtime::Get()->devtools().Send("Target.closeTarget", {{"targetId", target}});
+              return;
+            }
+            browser->AttachTarget(target, session, url, true);
+          });
+        };
+        std::string session;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          auto it = unclaimed_.find(target);
+          if (it == unclaimed_.end()) {
+            waiting_for_target_[target] = bind;
+            return;
+          }
+          session = it->second;
+          unclaimed_.erase(it);
+        }
+        bind(session);
+      });
+  return browser;
+}
+
+void Runtime::OnEvent(const std::string& method, const Json& params, const std::string& session) {
+  if (session.empty()) {
+    if (method == "Target.attachedToTarget") {
+      OnAttached(params);
+    } else if (method == "Target.detachedFromTarget") {
+      CefRefPtr<BrowserImpl> browser = BrowserForSession(Str(params, "sessionId"));
+      // The page closed itself (window.close()): the browser closes with it.
+      // The engine also closes a page that was opened only for a download;
+      // that window stays while its download is under way (its save dialog
+      // may be open), and the client is told when the download completes.
+      if (browser)
+        ui_->Post([browser] {
+          Runtime* r = Runtime::Get();
+          if (r && r->downloads().HasDownloadIn(browser.get())) return;
+          browser->CloseBrowser(true);
+        });
+    } else if (method == "Browser.downloadWillBegin") {
+      ui_->Post([params] { Runtime::Get()->downloads().OnWillBegin(params); });
+    } else if (method == "Browser.downloadProgress") {
+      ui_->Post([params] { Runtime::Get()->downloads().OnProgress(params); });
+    }
+    return;
+  }
+  CefRefPtr<BrowserImpl> browser = BrowserForSession(session);
+  if (!browser) {
+    bridge_->OnWorkerEvent(method, params, session);
+    return;
+  }
+  if (method == "Fetch.requestPaused") {
+    bridge_->OnRequestPaused(browser, params, session);
+    return;
+  }
+  browser->OnSessionEvent(method, params);
+}
+
+void Runtime::OnAttached(const Json& params) {
+  std::string session = Str(params, "sessionId");
+  const Json& info = Field(params, "targetInfo");
+  std::string target = Str(info, "targetId");
+  std::string type = Str(info, "type");
+  bool waiting = Bool(params, "waitingForDebugger");
+  LOG(INFO) << "Engine page attached: " << type << " " << target << " " << Str(info, "url")
+            << (waiting ? " (held)" : "");
+  if (session.empty() || target.empty()) return;
+  if (type != "page") {
+    // Workers and the engine's own UI pages run on without us.
+    if (waiting) devtools_.Send("Runtime.runIfWaitingForDebugger", Json::object(), session);
+    devtools_.Send("Target.detachFromTarget", {{"sessionId", session}});
+    return;
+  }
+  std::string opener = Str(info, "openerId");
+  CefRefPtr<BrowserImpl> opener_browser = opener.empty() ? nullptr : BrowserForTarget(opener);
+  if (!opener_browser) {
+    // A page opened without an opener link still announced itself with
+    // Page.windowOpen on the page that opened it.
+    for (auto& b : Browsers()) {
+      if (b->HasPendingWindowOpen()) {
+        opener_browser = b;
+        break;
+      }
+    }
+  }
+  if (opener_browser) {
+    std::string url = Str(info, "url");
+    std::string opener_target = opener_browser->target_id();
+    ui_->Post([this, target, session, opener_target, url] {
+      OnPopupAttached(target, session, opener_target, url);
+    });
+    return;
+  }
+  std::function<void(const std::string&)> bind;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = waiting_for_target_.find(target);
+    if (it != waiting_for_target_.end()) {
+      bind = std::move(it->second);
+      waiting_for_target_.erase(it);
+    } else {
+      unclaimed_[target] = session;
+      // The engine's first page, started blank and already running, is
+      // kept for the first browser.
+      if (!waiting && spare_target_.empty() && browsers_.empty() &&
+          Str(info, "url") == "about:blank")
+        spare_target_ = target;
+    }
+  }
+  if (bind) bind(session);
+}
+
+void Runtime::OnPopupAttached(const std::string& target_id, const std::string& session,
+                              const std::string& opener_id, const std::string& target_url) {
+  CefRefPtr<BrowserImpl> opener = BrowserForTarget(opener_id);
+  if (!opener || opener->state() == BrowserImpl::State::Closed) {
+    DiscardPopup(target_id, session);
+    return;
+  }
+  WindowOpenRequest request;
+  if (!opener->TakeWindowOpen(&request)) request.url = target_url;
+  CefPopupFeatures features;
+  bool popup_like = false;
+  for (const std::string& f : request.features) {
+    size_t eq = f.find('=');
+    std::string key = f.substr(0, eq);
+    int value = eq == std::string::npos ? 1 : atoi(f.c_str() + eq + 1);
+    if (key == "left" || key == "screenx")
+      features.x = value, features.xSet = 1, popup_like = true;
+    else if (key == "top" || key == "screeny")
+      features.y = value, features.ySet = 1, popup_like = true;
+    else if (key == "width" || key == "innerwidth")
+      features.width = value, features.widthSet = 1, popup_like = true;
+    else if (key == "height" || key == "innerheight")
+      features.height = value, features.heightSet = 1, popup_like = true;
+    else if (key == "popup")
+      popup_like = popup_like || value != 0;
+    else if (key == "menubar")
+      features.menuBarVisible = value;
+    else if (key == "status")
+      features.statusBarVisible = value;
+    else if (key == "toolbar")
+      features.toolBarVisible = value;
+    else if (key == "scrollbars")
+      features.scrollbarsVisible = value;
+  }
+  cef_window_open_disposition_t disposition = popup_like ? WOD_NEW_POPUP : WOD_NEW_FOREGROUND_TAB;
+  CefWindowInfo info;
+  info.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_VISIBLE;
+  info.x = features.xSet ? features.x : CW_USEDEFAULT;
+  info.y = features.ySet ? features.y : CW_USEDEFAULT;
+  info.width = features.widthSet ? features.width : CW_USEDEFAULT;
+  info.height = features.heightSet ? features.height : CW_USEDEFAULT;
+  CefRefPtr<CefClient> client = opener->client();
+  CefBrowserSettings settings;
+  bool no_script_access = false;
+  bool cancel = false;
+  CefRefPtr<CefLifeSpanHandler> life = client ? client->GetLifeSpanHandler() : nullptr;
+  if (life) {
+    cancel = life->OnBeforePopup(opener.get(), opener->GetMainFrame(), request.url, request.name,
+                                 disposition, request.user_gesture, features, info, client,
+                                 settings, &no_script_access);
+  }
+  if (cancel || !engine_alive_) {
+    DiscardPopup(target_id, session);
+    return;
+  }
+  if (!client) client = opener->client();
+  CefRefPtr<BrowserImpl> popup =
+      new BrowserImpl(next_browser_id_++, client, settings, true, opener->hwnd());
+  if (!popup->CreateHostWindow(info)) {
+    DiscardPopup(target_id, session);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    browsers_.push_back(popup);
+    by_session_[session] = popup;
+  }
+  CefRefPtr<CefLifeSpanHandler> popup_life = client ? client->GetLifeSpanHandler() : nullptr;
+  if (popup_life) popup_life->OnAfterCreated(popup.get());
+  if (render_handler_) {
+    CefRefPtr<CefRenderProcessHandler> render = render_handler_;
+    renderer_->Post([render, popup] { render->OnBrowserCreated(popup.get()); });
+  }
+  // Still held: the bridge is in place before the popup's first script.
+  popup->AttachTarget(target_id, session, std::string(), true);
+}
+
+void Runtime::DiscardPopup(const std::string& target_id, const std::string& session) {
+  // The popup shares its opener's renderer, which stays paused while the
+  // popup is held; so it is let go with its script switched off and every
+  // further request left unanswered, and closed.
+  devtools_.Send("Emulation.setScriptExecutionDisabled", {{"value", true}}, session);
+  devtools_.Send("Fetch.enable", {{"patterns", Json::array({{{"urlPattern", "*"}}})}}, session);
+  devtools_.Send("Runtime.runIfWaitingForDebugger", Json::object(), session);
+  devtools_.Send("Target.closeTarget", {{"targetId", target_id}});
+}
+
+void Runtime::OnEngineLost() {
+  if (!engine_alive_) return;
+  engine_alive_ = false;
+  ui_->Post([this] {
+    LOG(ERROR) << "The browser engine has ended; closing every browser";
+    for (auto& browser : Browsers()) browser->CloseForEngineLoss();
+  });
+}
+
+}  // namespace korvac::runtime

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "protocol/json_util.h"
+#include "protocol/pipe_channel.h"
+
+namespace korvac::runtime {
+
+// The connection to the engine's DevTools pipe. Commands may be sent from
+// any thread; responses and events arrive on the connection's own reader
+// thread.
+class DevToolsClient {
+ public:
+  using ResponseCallback = std::function<void(const Json& result, const Json& error)>;
+  using EventCallback = std::function<void(const std::string& method, const Json& params,
+                                           const std::string& session)>;
+  DevToolsClient() = default;
+  ~DevToolsClient();
+
+  // The channel the engine is started on (EngineProcess::Start).
+  PipeChannel* channel() { return &channel_; }
+  // Starts reading the channel; on_closed runs on the reader thread when the
+  // engine ends the connection (not when Close() does).
+  void Start(EventCallback on_event, std::function<void()> on_closed);
+  void Close();
+  bool connected() const { return connected_; }
+
+  // Fire-and-forget unless a callback is given. Returns false when the
+  // connection is gone.
+  bool Send(const std::string& method, const Json& params = Json::object(),
+            const std::string& session = std::string(), ResponseCallback callback = nullptr);
+  // Waits for the response, at most timeout_ms; never call it on the reader
+  // thread. Returns false on error or timeout.
+  bool Call(const std::string& method, const Json& params, const std::string& session, Json* result,
+            DWORD timeout_ms = 10000);
+  bool SendText(const std::string& text);
+  int NextId() { return ++next_id_; }
+
+ private:
+  void ReadLoop();
+  void Dispatch(const std::string& text);
+  void FailPending();
+
+  PipeChannel channel_;
+  std::mutex pending_mutex_;
+  std::map<int, ResponseCallback> pending_;
+  std::atomic<int> next_id_{0};
+  std::atomic<bool> connected_{false};
+  std::atomic<bool> closing_{false};
+  EventCallback on_event_;
+  std::function<void()> on_closed_;
+  std::thread reader_;
+};
+
+}  // namespace korvac::runtime

@@ -1,0 +1,302 @@
+#include "protocol/engine_process.h"
+
+#include <winsock2.h>
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <vector>
+
+#include "common/text.h"
+#include "include/base/cef_logging.h"
+
+namespace korvac::runtime {
+namespace {
+
+using WineUnixFileName = char*(__cdecl*)(const wchar_t*);
+
+WineUnixFileName WineConverter() {
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  return kernel ? reinterpret_cast<WineUnixFileName>(
+                      reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_unix_file_name")))
+                : nullptr;
+}
+
+bool FileExists(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring AppPath(const wchar_t* exe) {
+  std::wstring key =
+      std::wstring(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\") + exe;
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    wchar_t value[MAX_PATH * 2] = {};
+    DWORD size = sizeof(value) - sizeof(wchar_t);
+    if (RegGetValueW(root, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value, &size) ==
+            ERROR_SUCCESS &&
+        FileExists(value))
+      return value;
+  }
+  return {};
+}
+
+struct SocketTraits {
+  using Type = SOCKET;
+  static Type Empty() { return INVALID_SOCKET; }
+  static void Close(Type s) { closesocket(s); }
+};
+using UniqueSocket = UniqueResource<SocketTraits>;
+
+// Wine hands a Linux program the Unix descriptors behind the standard input
+// and output handles given to CreateProcess, which a socket has and a Wine
+// pipe does not (a pipe arrives as /dev/null). So under Wine the engine's
+// pipe is a connected pair of loopback sockets: the listening socket lives
+// only until its connection is accepted, and a connection from any socket
+// but the runtime's own is refused, so no other program gets an end.
+bool ConnectedSocketPair(UniqueSocket* ours, UniqueSocket* theirs) {
+  auto make = [] {
+    return UniqueSocket(WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                                   WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
+  };
+  UniqueSocket listener = make();
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int size = sizeof(address);
+  if (!listener || bind(listener.get(), reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+      listen(listener.get(), SOMAXCONN) != 0 ||
+      getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
+    return false;
+  UniqueSocket client = make();
+  sockaddr_in local = {};
+  size = sizeof(local);
+  if (!client || connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      getsockname(client.get(), reinterpret_cast<sockaddr*>(&local), &size) != 0)
+    return false;
+  for (int refused = 0; refused < 16; ++refused) {
+    sockaddr_in peer = {};
+    size = sizeof(peer);
+    UniqueSocket accepted(accept(listener.get(), reinterpret_cast<sockaddr*>(&peer), &size));
+    if (!accepted) return false;
+    if (peer.sin_port == local.sin_port && peer.sin_addr.s_addr == local.sin_addr.s_addr) {
+      // Messages are short and each waits for its answer.
+      BOOL no_delay = TRUE;
+      for (SOCKET s : {client.get(), accepted.get()})
+        setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&no_delay),
+                   sizeof(no_delay));
+      *ours = std::move(client);
+      *theirs = std::move(accepted);
+      return true;
+    }
+    LOG(WARNING) << "Refused a connection of another program to the engine's pipe";
+  }
+  return false;
+}
+
+std::wstring RandomHex() {
+  unsigned char bytes[16];
+  if (!BCRYPT_SUCCESS(
+          BCryptGenRandom(nullptr, bytes, sizeof(bytes), BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+    return {};
+  std::wstring out;
+  for (unsigned char b : bytes) {
+    wchar_t text[3];
+    swprintf(text, 3, L"%02x", b);
+    out += text;
+  }
+  return out;
+}
+
+// One direction of the engine's pipe on Windows: a named pipe of a random
+// name with a single instance, our end overlapped, the engine's end opened
+// inheritable at once and checked to be held by this process.
+bool PipePair(const std::wstring& name, bool to_engine, UniqueFileHandle* ours,
+              UniqueFileHandle* theirs) {
+  ours->reset(CreateNamedPipeW(
+      name.c_str(),
+      (to_engine ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND) | FILE_FLAG_OVERLAPPED |
+          FILE_FLAG_FIRST_PIPE_INSTANCE,
+      PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 1 << 16, 1 << 16, 0, nullptr));
+  if (!*ours) return false;
+  SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
+  theirs->reset(CreateFileW(name.c_str(), to_engine ? GENERIC_READ : GENERIC_WRITE, 0,
+                            &inheritable, OPEN_EXISTING, 0, nullptr));
+  ULONG client = 0;
+  return *theirs && GetNamedPipeClientProcessId(ours->get(), &client) &&
+         client == GetCurrentProcessId();
+}
+
+}  // namespace
+
+bool EngineProcess::UnderWine() { return WineConverter() != nullptr; }
+
+std::wstring EngineProcess::EnginePath(const std::wstring& windows_path) {
+  WineUnixFileName convert = WineConverter();
+  if (!convert) return windows_path;
+  char* unix_path = convert(windows_path.c_str());
+  if (!unix_path) return windows_path;
+  std::wstring out = Utf8ToWide(unix_path);
+  HeapFree(GetProcessHeap(), 0, unix_path);
+  return out;
+}
+
+std::wstring EngineProcess::FindEngine() {
+  wchar_t configured[MAX_PATH * 2] = {};
+  if (GetEnvironmentVariableW(L"KORVAC_ENGINE", configured, MAX_PATH * 2) > 0) {
+    // The engine asked for, or none: another would not be what was asked.
+    if (FileExists(configured)) return configured;
+    LOG(ERROR) << "KORVAC_ENGINE names no file: " << WideToUtf8(configured);
+    return {};
+  }
+  if (UnderWine()) {
+    for (const wchar_t* candidate : {L"Z:\\usr\\lib\\chromium\\chromium", L"Z:\\usr\\bin\\chromium",
+                                     L"Z:\\usr\\bin\\google-chrome"}) {
+      if (FileExists(candidate)) return candidate;
+    }
+  }
+  for (const wchar_t* exe : {L"chrome.exe", L"msedge.exe"}) {
+    std::wstring path = AppPath(exe);
+    if (!path.empty()) return path;
+  }
+  return {};
+}
+
+EngineProcess::~EngineProcess() {
+  Terminate();
+  if (wsa_started_) WSACleanup();
+}
+
+bool EngineProcess::Start(CefRefPtr<CommandLineImpl> command_line, PipeChannel* channel) {
+  bool started = UnderWine() ? StartUnderWine(command_line, channel)
+                             : StartOnWindows(command_line, channel);
+  if (!started) LOG(ERROR) << "The browser engine could not be started (error " << GetLastError() << ")";
+  return started;
+}
+
+bool EngineProcess::StartUnderWine(CefRefPtr<CommandLineImpl> command_line,
+                                   PipeChannel* channel) {
+  WSADATA data;
+  if (!wsa_started_ && WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
+  wsa_started_ = true;
+  UniqueSocket ours, theirs;
+  if (!ConnectedSocketPair(&ours, &theirs)) return false;
+  HANDLE engine_end = reinterpret_cast<HANDLE>(theirs.get());
+  SetHandleInformation(engine_end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  // The engine reads the protocol from descriptor 3 and writes it to 4, with
+  // blocking reads; Wine's socket descriptors are non-blocking, and on one
+  // the engine would take its first empty read for the end of the pipe. A
+  // Perl one-liner (Perl is part of every Debian system, and of most other
+  // Linux systems) makes the socket blocking, moves it to 3 and 4, gives the
+  // engine's standard output to its standard error and starts the engine.
+  // Wine converts only the name of the program it starts to a Unix path,
+  // so the engine's own (or its wrapper's) is converted here.
+  static const wchar_t kPerl[] = L"Z:\\usr\\bin\\perl";
+  // On Linux the engine takes the language of its own texts (dialogs,
+  // validation messages, the file input) from LANGUAGE in its environment,
+  // not from its "lang" switch: the one-liner's first argument, "-" for none.
+  static const wchar_t kMoveToPipeDescriptors[] =
+      L"my $language = shift; $ENV{LANGUAGE} = $language if $language ne '-'; "
+      L"fcntl(STDIN, F_SETFL, fcntl(STDIN, F_GETFL, 0) & ~O_NONBLOCK) or die $!; "
+      L"dup2(0, 3); dup2(0, 4); dup2(2, 1); open(STDIN, '<', '/dev/null'); "
+      L"exec {$ARGV[0]} @ARGV or die \"$ARGV[0]: $!\"";
+  std::vector<CefString> argv;
+  command_line->GetArgv(argv);
+  std::wstring language = command_line->GetSwitchValue(L"lang").ToWString();
+  std::replace(language.begin(), language.end(), L'-', L'_');
+  if (language.empty() ||
+      !std::all_of(language.begin(), language.end(), [](wchar_t c) { return iswalnum(c) || c == L'_'; }))
+    language = L"-";
+  std::wstring line = L"perl -MFcntl -MPOSIX -e " + CommandLineImpl::Quote(kMoveToPipeDescriptors) +
+                      L" " + language + L" " +
+                      CommandLineImpl::Quote(EnginePath(argv.front().ToWString()));
+  for (size_t i = 1; i < argv.size(); ++i) line += L" " + CommandLineImpl::Quote(argv[i].ToWString());
+  STARTUPINFOW si = {};
+  si.cb = sizeof(si);
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = si.hStdOutput = engine_end;
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi = {};
+  // No CREATE_NO_WINDOW: with it Wine gives a Linux program /dev/null for
+  // its standard handles.
+  if (!CreateProcessW(kPerl, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+    return false;
+  // Wine gives no handle for a Linux program.
+  if (pi.hThread) CloseHandle(pi.hThread);
+  process_.reset(pi.hProcess);
+  return channel->OpenSocket(ours.release());
+}
+
+bool EngineProcess::StartOnWindows(CefRefPtr<CommandLineImpl> command_line,
+                                   PipeChannel* channel) {
+  std::wstring name = L"\\\\.\\pipe\\korvac-devtools-" + std::to_wstring(GetCurrentProcessId()) +
+                      L"-" + RandomHex();
+  UniqueFileHandle to_engine, engine_reads, from_engine, engine_writes;
+  if (!PipePair(name + L"-in", true, &to_engine, &engine_reads) ||
+      !PipePair(name + L"-out", false, &from_engine, &engine_writes))
+    return false;
+  // The engine reads the protocol from C runtime descriptor 3 and writes it
+  // to 4; a program's C runtime takes its inherited descriptors from this
+  // block of the start-up information: their count, a flag byte each (open,
+  // a pipe) and their handles, unaligned.
+  constexpr int kCount = 5;
+  constexpr unsigned char kOpenPipe = 0x01 | 0x08;
+  std::vector<BYTE> block(sizeof(int) + kCount * (1 + sizeof(HANDLE)), 0);
+  int count = kCount;
+  memcpy(block.data(), &count, sizeof(count));
+  HANDLE handles[kCount] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE,
+                            engine_reads.get(), engine_writes.get()};
+  block[sizeof(int) + 3] = block[sizeof(int) + 4] = kOpenPipe;
+  memcpy(block.data() + sizeof(int) + kCount, handles, sizeof(handles));
+  // Only the two pipe ends are inherited, not whatever else of the client's
+  // happens to be inheritable.
+  HANDLE inherited[] = {engine_reads.get(), engine_writes.get()};
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<BYTE> attributes(size);
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+  if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return false;
+  bool listed = UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                          sizeof(inherited), nullptr, nullptr);
+  STARTUPINFOEXW si = {};
+  si.StartupInfo.cb = sizeof(si);
+  si.StartupInfo.cbReserved2 = static_cast<WORD>(block.size());
+  si.StartupInfo.lpReserved2 = block.data();
+  si.lpAttributeList = list;
+  // A wrapper the client prepended (a debugger, say) is what starts.
+  std::vector<CefString> argv;
+  command_line->GetArgv(argv);
+  std::wstring program = argv.front().ToWString();
+  std::wstring line = command_line->GetCommandLineString().ToWString();
+  PROCESS_INFORMATION pi = {};
+  bool created = listed && CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                          EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED |
+                                              CREATE_NO_WINDOW,
+                                          nullptr, nullptr, &si.StartupInfo, &pi);
+  DeleteProcThreadAttributeList(list);
+  if (!created) return false;
+  process_.reset(pi.hProcess);
+  UniqueHandle thread(pi.hThread);
+  // The job ends the engine, and every process it starts, when the last
+  // handle to it closes: when this process ends, even killed.
+  job_.reset(CreateJobObjectW(nullptr, nullptr));
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!job_ ||
+      !SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits,
+                               sizeof(limits)) ||
+      !AssignProcessToJobObject(job_.get(), process_.get()))
+    LOG(WARNING) << "The browser engine runs outside a job (error " << GetLastError()
+                 << "); it ends with its pipe only";
+  ResumeThread(thread.get());
+  return channel->OpenPipes(to_engine.release(), from_engine.release());
+}
+
+void EngineProcess::Terminate() {
+  if (process_) TerminateProcess(process_.get(), 1);
+  process_.reset();
+  job_.reset();
+}
+
+}  // namespace korvac::runtime

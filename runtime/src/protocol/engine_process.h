@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#include "values/command_line_impl.h"
+#include "common/unique_handle.h"
+#include "protocol/pipe_channel.h"
+
+namespace korvac::runtime {
+
+// The Chromium-family browser behind the runtime: found, and started
+// headless on a profile folder with its DevTools protocol on a pipe that
+// only the runtime holds. No port is opened, so no other program on the
+// machine can reach the engine; and the engine ends when its pipe closes,
+// which is also when the process holding the runtime ends, however it ends.
+class EngineProcess {
+ public:
+  // Under Wine the host's Chromium (a Linux program Wine can start); on
+  // Windows the registered chrome.exe or msedge.exe. Empty when none.
+  static std::wstring FindEngine();
+  // True when the paths handed to the engine must be host (Unix) paths.
+  static bool UnderWine();
+  // The engine's view of a Windows path.
+  static std::wstring EnginePath(const std::wstring& windows_path);
+
+  EngineProcess() = default;
+  ~EngineProcess();
+  EngineProcess(const EngineProcess&) = delete;
+  EngineProcess& operator=(const EngineProcess&) = delete;
+
+  // Starts the engine with command_line (program and pipe switch included)
+  // and opens channel on the other end of its pipe.
+  bool Start(CefRefPtr<CommandLineImpl> command_line, PipeChannel* channel);
+  // Ends the engine where the platform lets a program do so (Windows); under
+  // Wine it ends with its pipe.
+  void Terminate();
+
+ private:
+  bool StartOnWindows(CefRefPtr<CommandLineImpl> command_line, PipeChannel* channel);
+  bool StartUnderWine(CefRefPtr<CommandLineImpl> command_line, PipeChannel* channel);
+
+  UniqueHandle process_;
+  // Windows: the engine and every process it starts are ended with this
+  // job, that is when the process holding the runtime ends.
+  UniqueHandle job_;
+  bool wsa_started_ = false;
+};
+
+}  // namespace korvac::runtime

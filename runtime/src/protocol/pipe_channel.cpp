@@ -1,0 +1,138 @@
+#include "protocol/pipe_channel.h"
+
+#include <algorithm>
+
+namespace korvac::runtime {
+namespace {
+
+constexpr DWORD kReadChunk = 256 * 1024;
+// A message this short goes out with its NUL in one write.
+constexpr size_t kJoinBelow = 64 * 1024;
+
+}  // namespace
+
+PipeChannel::~PipeChannel() { Close(); }
+
+bool PipeChannel::Prepare() {
+  read_done_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  write_done_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  interrupted_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  chunk_.resize(kReadChunk);
+  return read_done_ && write_done_ && interrupted_;
+}
+
+bool PipeChannel::OpenPipes(HANDLE read, HANDLE write) {
+  Close();
+  read_ = read;
+  write_ = write;
+  socket_ = false;
+  if (Prepare()) return true;
+  Close();
+  return false;
+}
+
+bool PipeChannel::OpenSocket(SOCKET socket) {
+  Close();
+  read_ = write_ = reinterpret_cast<HANDLE>(socket);
+  socket_ = true;
+  if (Prepare()) return true;
+  Close();
+  return false;
+}
+
+bool PipeChannel::Fill() {
+  if (interrupted_flag_ || !is_open()) return false;
+  OVERLAPPED overlapped = {};
+  overlapped.hEvent = read_done_;
+  DWORD got = 0, flags = 0;
+  bool ok;
+  if (socket_) {
+    WSABUF buffer = {static_cast<ULONG>(chunk_.size()), chunk_.data()};
+    ok = WSARecv(reinterpret_cast<SOCKET>(read_), &buffer, 1, &got, &flags, &overlapped,
+                 nullptr) == 0;
+    if (!ok && WSAGetLastError() != WSA_IO_PENDING) return false;
+  } else {
+    ok = ReadFile(read_, chunk_.data(), static_cast<DWORD>(chunk_.size()), &got, &overlapped);
+    if (!ok && GetLastError() != ERROR_IO_PENDING) return false;
+  }
+  if (!ok) {
+    HANDLE events[] = {read_done_, interrupted_};
+    if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0)
+      CancelIoEx(read_, &overlapped);
+    // Waits for the read, or its cancellation, to be over: the chunk is the
+    // read's until then.
+    ok = socket_ ? WSAGetOverlappedResult(reinterpret_cast<SOCKET>(read_), &overlapped, &got,
+                                          TRUE, &flags) != FALSE
+                 : GetOverlappedResult(read_, &overlapped, &got, TRUE) != FALSE;
+  }
+  if (!ok || got == 0) return false;
+  framer_.Append(chunk_.data(), got);
+  return true;
+}
+
+bool PipeChannel::Receive(std::string* message) {
+  for (;;) {
+    if (framer_.Next(message)) return true;
+    if (!Fill()) return false;
+  }
+}
+
+bool PipeChannel::Write(const char* data, size_t size) {
+  while (size > 0) {
+    DWORD piece = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+    DWORD done = 0;
+    if (socket_) {
+      int n = send(reinterpret_cast<SOCKET>(write_), data, static_cast<int>(piece), 0);
+      if (n <= 0) return false;
+      done = static_cast<DWORD>(n);
+    } else {
+      OVERLAPPED overlapped = {};
+      overlapped.hEvent = write_done_;
+      if (!WriteFile(write_, data, piece, &done, &overlapped) &&
+          (GetLastError() != ERROR_IO_PENDING ||
+           !GetOverlappedResult(write_, &overlapped, &done, TRUE)))
+        return false;
+      if (done == 0) return false;
+    }
+    data += done;
+    size -= done;
+  }
+  return true;
+}
+
+bool PipeChannel::Send(const std::string& text) {
+  std::lock_guard<std::mutex> lock(send_mutex_);
+  if (!is_open()) return false;
+  if (text.size() < kJoinBelow) {
+    std::string message = text;
+    message += '\0';
+    return Write(message.data(), message.size());
+  }
+  return Write(text.data(), text.size()) && Write("", 1);
+}
+
+void PipeChannel::Interrupt() {
+  interrupted_flag_ = true;
+  if (interrupted_) SetEvent(interrupted_);
+}
+
+void PipeChannel::Close() {
+  {
+    std::lock_guard<std::mutex> lock(send_mutex_);
+    if (socket_) {
+      if (read_ != INVALID_HANDLE_VALUE) closesocket(reinterpret_cast<SOCKET>(read_));
+    } else {
+      for (HANDLE h : {read_, write_})
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+    read_ = write_ = INVALID_HANDLE_VALUE;
+  }
+  interrupted_flag_ = false;
+  for (HANDLE* h : {&read_done_, &write_done_, &interrupted_}) {
+    if (*h) CloseHandle(*h);
+    *h = nullptr;
+  }
+  framer_ = MessageFramer();
+}
+
+}  // namespace korvac::runtime

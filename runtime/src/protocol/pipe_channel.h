@@ -1,0 +1,63 @@
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "protocol/message_framer.h"
+
+namespace korvac::runtime {
+
+// The runtime's end of the engine's DevTools pipe: JSON messages, each
+// followed by a NUL byte, in both directions. Nothing else on the machine
+// can reach it: it is no named endpoint but a connection the runtime made
+// for the engine it started (see EngineProcess). One thread receives; any
+// thread may send.
+class PipeChannel {
+ public:
+  PipeChannel() = default;
+  ~PipeChannel();
+  PipeChannel(const PipeChannel&) = delete;
+  PipeChannel& operator=(const PipeChannel&) = delete;
+
+  // Takes over the ends: two pipe handles opened for overlapped I/O, or one
+  // connected socket for both directions.
+  bool OpenPipes(HANDLE read, HANDLE write);
+  bool OpenSocket(SOCKET socket);
+  bool is_open() const { return read_ != INVALID_HANDLE_VALUE; }
+
+  // A whole message. Returns false when the stream has ended: closed by the
+  // engine, broken, or interrupted.
+  bool Receive(std::string* message);
+  bool Send(const std::string& text);
+  // From any thread: a Receive under way, and every later one, fails.
+  void Interrupt();
+  void Close();
+
+  // Messages dropped for their size or for want of memory.
+  size_t skipped() const { return framer_.skipped(); }
+
+ private:
+  bool Prepare();
+  bool Fill();
+  bool Write(const char* data, size_t size);
+
+  HANDLE read_ = INVALID_HANDLE_VALUE;
+  HANDLE write_ = INVALID_HANDLE_VALUE;
+  bool socket_ = false;
+  // Reads are overlapped so that they can be given up: under Wine neither a
+  // shutdown nor CancelSynchronousIo wakes a blocking read.
+  HANDLE read_done_ = nullptr;
+  HANDLE write_done_ = nullptr;
+  HANDLE interrupted_ = nullptr;
+  std::atomic<bool> interrupted_flag_{false};  // read without a system call
+  MessageFramer framer_;     // reader thread only
+  std::vector<char> chunk_;  // what one read brings; reader thread only
+  std::mutex send_mutex_;
+};
+
+}  // namespace korvac::runtime
