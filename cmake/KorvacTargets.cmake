@@ -34,3 +34,23 @@ function(korvac_test target)
   endif()
   set_tests_properties(${target} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()
+
+# A text file of the sources (a page script) compiled into target as a
+# NUL-terminated char array named symbol, through a header generated at build
+# time. For src/bridge/bootstrap.js the target includes "bridge/bootstrap.js.h"
+# (a leading src/ is dropped from the path).
+#   korvac_embed_text(runtime_core src/bridge/bootstrap.js kBootstrapScript)
+function(korvac_embed_text target file symbol)
+  string(REGEX REPLACE "^src/" "" header "${file}.h")
+  set(root ${CMAKE_CURRENT_BINARY_DIR}/embedded)
+  add_custom_command(
+    OUTPUT ${root}/${header}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_CURRENT_SOURCE_DIR}/${file}
+            -DOUTPUT=${root}/${header} -DSYMBOL=${symbol}
+            -P ${PROJECT_SOURCE_DIR}/cmake/embed_text.cmake
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${file} ${PROJECT_SOURCE_DIR}/cmake/embed_text.cmake
+    COMMENT "Embedding ${file}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${root}/${header})
+  target_include_directories(${target} PRIVATE ${root})
+endfunction()
