@@ -1,11 +1,11 @@
 // The runtime's exported entry points: process start-up, the message loop,
 // tasks and browser creation.
+#include "include/base/cef_logging.h"
 #include "include/cef_app.h"
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
 #include "include/cef_request_context.h"
 #include "include/cef_task.h"
-#include "include/base/cef_logging.h"
 #include "lifecycle/runtime.h"
 
 using korvac::runtime::Runtime;

@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include "bridge/bootstrap.js.h"
-#include "protocol/base64.h"
 #include "common/text.h"
 #include "include/base/cef_logging.h"
 #include "lifecycle/runtime.h"
+#include "protocol/base64.h"
 
 namespace korvac::runtime {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "bridge/v8_context_impl.h"
 #include "browser/browser_impl.h"
 #include "protocol/json_util.h"
-#include "bridge/v8_context_impl.h"
 
 namespace korvac::runtime {
 

@@ -3,10 +3,10 @@
 #include <map>
 #include <string>
 
+#include "bridge/v8_value_impl.h"
 #include "include/cef_browser.h"
 #include "include/cef_v8.h"
 #include "protocol/json_util.h"
-#include "bridge/v8_value_impl.h"
 
 namespace korvac::runtime {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "common/text.h"
 #include "bridge/v8_context_impl.h"
+#include "common/text.h"
 
 namespace korvac::runtime {
 

@@ -1,18 +1,19 @@
 #include "browser/browser_impl.h"
 
 #include "bridge/bridge.h"
+#include "bridge/process_message_impl.h"
 #include "browser/browser_window.h"
 #include "common/text.h"
 #include "include/base/cef_logging.h"
-#include "protocol/net_errors.h"
-#include "bridge/process_message_impl.h"
 #include "lifecycle/runtime.h"
 
 namespace korvac::runtime {
 
 BrowserImpl::BrowserImpl(int id, CefRefPtr<CefClient> client, const CefBrowserSettings& settings,
                          bool is_popup, HWND opener)
-    : id_(id), client_(client), settings_(settings), is_popup_(is_popup), opener_(opener) {}
+    : id_(id), client_(client), settings_(settings), is_popup_(is_popup), opener_(opener) {
+  RegisterEvents();
+}
 
 BrowserImpl::~BrowserImpl() = default;
 
@@ -28,7 +29,7 @@ bool BrowserImpl::CreateHostWindow(const CefWindowInfo& info) {
   GetClientRect(hwnd_, &client);
   width_ = client.right - client.left;
   height_ = client.bottom - client.top;
-  state_ = State::Open;
+  close_.OnWindowCreated();
   return true;
 }
 
@@ -40,12 +41,10 @@ void BrowserImpl::AttachTarget(const std::string& target_id, const std::string& 
 
 void BrowserImpl::BeginAttach(const std::string& target_id, const std::string& session_id,
                               bool in_current_document) {
+  frames_.SetMain(target_id);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    target_id_ = target_id;
     session_ = session_id;
-    if (!frames_.count(target_id))
-      frames_[target_id] = new FrameImpl(this, target_id, next_frame_identifier_++, true);
   }
   LOG(INFO) << "Browser " << id_ << " attached to page " << target_id;
   Bridge& bridge = Runtime::Get()->bridge();
@@ -97,10 +96,7 @@ std::string BrowserImpl::session() {
   return session_;
 }
 
-std::string BrowserImpl::target_id() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return target_id_;
-}
+std::string BrowserImpl::target_id() { return frames_.main_id(); }
 
 void BrowserImpl::SendCommand(const std::string& method, const Json& params) {
   Runtime* runtime = Runtime::Get();
@@ -121,7 +117,7 @@ void BrowserImpl::ApplyViewport() {
 }
 
 void BrowserImpl::StartScreencast() {
-  screencasting_ = true;
+  screencast_.MarkStarted();
   SendCommand("Page.startScreencast", {{"format", "jpeg"}, {"quality", 85}, {"everyNthFrame", 1}});
 }
 
@@ -144,185 +140,129 @@ bool BrowserImpl::HasPendingWindowOpen() {
 }
 
 CefRefPtr<FrameImpl> BrowserImpl::FrameFor(const std::string& frame_id) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::string id = frame_id.empty() ? target_id_ : frame_id;
-  auto it = frames_.find(id);
-  if (it != frames_.end()) return it->second;
-  CefRefPtr<FrameImpl> frame = new FrameImpl(this, id, next_frame_identifier_++, id == target_id_);
-  if (state_ != State::Closed) frames_[id] = frame;
-  return frame;
+  return frames_.Get(frame_id);
 }
 
-bool BrowserImpl::OwnsFrame(const std::string& frame_id) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return frames_.count(frame_id) > 0 || frame_id == target_id_;
-}
+bool BrowserImpl::OwnsFrame(const std::string& frame_id) { return frames_.Owns(frame_id); }
 
 int BrowserImpl::ExecutionContextFor(const std::string& frame_id) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = execution_contexts_.find(frame_id);
-  return it == execution_contexts_.end() ? 0 : it->second;
+  return frames_.ContextFor(frame_id);
 }
 
-void BrowserImpl::OnSessionEvent(const std::string& method, const Json& params) {
-  Runtime* runtime = Runtime::Get();
-  if (method == "Page.screencastFrame") {
+void BrowserImpl::RegisterEvents() {
+  // On the reader thread: what only records or forwards.
+  reader_events_.On("Page.screencastFrame", [this](const Json& params) {
     // Acknowledged when the UI thread takes the picture (see PaintPending).
-    bool post = false;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      pending_frame_ = Str(params, "data");
-      pending_frame_ack_ = Int(params, "sessionId");
-      post = !paint_posted_;
-      paint_posted_ = true;
-    }
-    if (post) {
-      CefRefPtr<BrowserImpl> self(this);
-      runtime->ui().Post([self] { self->PaintPending(); });
-    }
-    return;
-  }
-  if (method == "Page.windowOpen") {
-    WindowOpenRequest request;
-    request.url = Str(params, "url");
-    request.name = Str(params, "windowName");
-    request.user_gesture = Bool(params, "userGesture");
-    const Json& features = Field(params, "windowFeatures");
-    if (features.is_array())
-      for (const Json& f : features)
-        if (f.is_string()) request.features.push_back(f.get<std::string>());
-    QueueWindowOpen(std::move(request));
-    return;
-  }
-  if (method == "Target.attachedToTarget") {
-    runtime->bridge().OnWorkerAttached(this, params, session());
-    return;
-  }
-  if (method == "Target.detachedFromTarget") {
-    runtime->bridge().OnWorkerDetached(Str(params, "sessionId"));
-    return;
-  }
-  if (method == "Network.requestWillBeSent") {
-    if (Str(params, "type") == "Document") {
-      std::lock_guard<std::mutex> lock(mutex_);
-      document_requests_[Str(params, "requestId")] = {Str(params, "frameId"),
-                                                      Str(Field(params, "request"), "url")};
-    }
-    return;
-  }
-  if (method == "Network.loadingFinished") {
-    std::lock_guard<std::mutex> lock(mutex_);
-    document_requests_.erase(Str(params, "requestId"));
-    return;
-  }
-  if (method == "Network.loadingFailed") {
-    std::pair<std::string, std::string> request;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      auto it = document_requests_.find(Str(params, "requestId"));
-      if (it == document_requests_.end()) return;
-      request = it->second;
-      document_requests_.erase(it);
-    }
-    std::string text = Str(params, "errorText");
-    cef_errorcode_t code = Bool(params, "canceled") ? ERR_ABORTED : NetErrorFromText(text);
-    if (code == ERR_ABORTED && text.empty()) text = "net::ERR_ABORTED";
+    if (!screencast_.Offer(params)) return;
     CefRefPtr<BrowserImpl> self(this);
-    runtime->ui().Post([self, request, code, text] {
-      self->ReportLoadError(request.first, code, text, request.second);
-    });
-    return;
-  }
-  if (method == "Runtime.executionContextCreated") {
+    Runtime::Get()->ui().Post([self] { self->PaintPending(); });
+  });
+  reader_events_.On("Page.windowOpen", [this](const Json& params) { OnWindowOpen(params); });
+  reader_events_.On("Target.attachedToTarget", [this](const Json& params) {
+    Runtime::Get()->bridge().OnWorkerAttached(this, params, session());
+  });
+  reader_events_.On("Target.detachedFromTarget", [](const Json& params) {
+    Runtime::Get()->bridge().OnWorkerDetached(Str(params, "sessionId"));
+  });
+  reader_events_.On("Network.requestWillBeSent",
+                    [this](const Json& params) { load_errors_.OnRequestWillBeSent(params); });
+  reader_events_.On("Network.loadingFinished",
+                    [this](const Json& params) { load_errors_.OnLoadingFinished(params); });
+  reader_events_.On("Network.loadingFailed", [this](const Json& params) { OnLoadingFailed(params); });
+  reader_events_.On("Runtime.executionContextCreated", [this](const Json& params) {
     const Json& context = Field(params, "context");
     const Json& aux = Field(context, "auxData");
-    if (Bool(aux, "isDefault")) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      execution_contexts_[Str(aux, "frameId")] = static_cast<int>(Int(context, "id"));
-    }
-    return;
-  }
-  if (method == "Runtime.executionContextDestroyed") {
-    int id = static_cast<int>(Int(params, "executionContextId"));
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = execution_contexts_.begin(); it != execution_contexts_.end(); ++it) {
-      if (it->second == id) {
-        execution_contexts_.erase(it);
-        break;
-      }
-    }
-    return;
-  }
-  if (method == "Runtime.executionContextsCleared") {
-    std::lock_guard<std::mutex> lock(mutex_);
-    execution_contexts_.clear();
-    return;
-  }
-  if (method == "Page.frameNavigated" || method == "Page.frameAttached" ||
-      method == "Page.frameDetached" || method == "Page.frameStartedLoading" ||
-      method == "Page.frameStoppedLoading" || method == "Inspector.targetCrashed" ||
-      method == "Page.javascriptDialogOpening" || method == "Page.javascriptDialogClosed") {
-    CefRefPtr<BrowserImpl> self(this);
-    runtime->ui().Post([self, method, params] { self->HandleOnUi(method, params); });
-  }
-}
+    if (Bool(aux, "isDefault"))
+      frames_.SetContext(Str(aux, "frameId"), static_cast<int>(Int(context, "id")));
+  });
+  reader_events_.On("Runtime.executionContextDestroyed", [this](const Json& params) {
+    frames_.ForgetContext(static_cast<int>(Int(params, "executionContextId")));
+  });
+  reader_events_.On("Runtime.executionContextsCleared",
+                    [this](const Json&) { frames_.ClearContexts(); });
 
-void BrowserImpl::HandleOnUi(const std::string& method, const Json& params) {
-  LOG(INFO) << "Browser " << id_ << ": " << method << " " << params.dump().substr(0, 200);
-  if (state_ == State::Closed) return;
-  CefRefPtr<CefLoadHandler> load = client_ ? client_->GetLoadHandler() : nullptr;
-  if (method == "Page.frameNavigated") {
-    const Json& f = Field(params, "frame");
-    std::string id = Str(f, "id");
-    std::string url = Str(f, "url");
-    if (!Str(f, "unreachableUrl").empty()) url = Str(f, "unreachableUrl");
-    CefRefPtr<FrameImpl> frame = FrameFor(id);
-    frame->SetName(Utf8ToWide(Str(f, "name")));
-    frame->SetParent(Str(f, "parentId"));
-    frame->OnNavigated(url);
-    if (frame->IsMain()) {
-      // A new document starts with its own say over dialogs.
-      dialogs_shown_ = 0;
-      dialogs_blocked_ = false;
-      has_document_ = !url.empty() && url != "about:blank";
-      if (CefRefPtr<CefDisplayHandler> display = client_ ? client_->GetDisplayHandler() : nullptr)
-        display->OnAddressChange(this, frame.get(), frame->GetURL());
-    }
-  } else if (method == "Page.frameAttached") {
-    CefRefPtr<FrameImpl> frame = FrameFor(Str(params, "frameId"));
-    frame->SetParent(Str(params, "parentFrameId"));
-  } else if (method == "Page.frameDetached") {
-    CefRefPtr<FrameImpl> frame;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      auto it = frames_.find(Str(params, "frameId"));
-      if (it == frames_.end() || it->first == target_id_) return;
-      frame = it->second;
-      frames_.erase(it);
-    }
-    frame->Detach();
-  } else if (method == "Page.frameStartedLoading" || method == "Page.frameStoppedLoading") {
-    if (Str(params, "frameId") != target_id()) return;
-    bool now_loading = method == "Page.frameStartedLoading";
-    if (now_loading == loading_) return;
-    loading_ = now_loading;
-    if (load) {
-      load->OnLoadingStateChange(this, loading_, false, false);
-      if (loading_)
-        load->OnLoadStart(this, GetMainFrame(), TT_EXPLICIT);
-      else
-        load->OnLoadEnd(this, GetMainFrame(), 200);
-    }
-  } else if (method == "Page.javascriptDialogOpening") {
-    OpenDialog(params);
-  } else if (method == "Page.javascriptDialogClosed") {
-    // Answered or dropped by the engine (the page went away): ours goes too.
-    dialog_.reset();
-  } else if (method == "Inspector.targetCrashed") {
+  // On the UI thread: what reaches the client or the window.
+  ui_events_.On("Page.frameNavigated", [this](const Json& params) { OnFrameNavigated(params); });
+  ui_events_.On("Page.frameAttached", [this](const Json& params) {
+    FrameFor(Str(params, "frameId"))->SetParent(Str(params, "parentFrameId"));
+  });
+  ui_events_.On("Page.frameDetached", [this](const Json& params) { OnFrameDetached(params); });
+  ui_events_.On("Page.frameStartedLoading",
+                [this](const Json& params) { OnLoadingChanged(params, true); });
+  ui_events_.On("Page.frameStoppedLoading",
+                [this](const Json& params) { OnLoadingChanged(params, false); });
+  ui_events_.On("Page.javascriptDialogOpening", [this](const Json& params) { OpenDialog(params); });
+  // Answered or dropped by the engine (the page went away): ours goes too.
+  ui_events_.On("Page.javascriptDialogClosed", [this](const Json&) { dialog_.reset(); });
+  ui_events_.On("Inspector.targetCrashed", [this](const Json&) {
     LOG(ERROR) << "The page of browser " << id_ << " has crashed";
     if (CefRefPtr<CefRequestHandler> request = client_ ? client_->GetRequestHandler() : nullptr)
       request->OnRenderProcessTerminated(this, TS_PROCESS_CRASHED);
-  }
+  });
+}
+
+void BrowserImpl::OnSessionEvent(const std::string& method, const Json& params) {
+  if (reader_events_.Dispatch(method, params) || !ui_events_.Handles(method)) return;
+  CefRefPtr<BrowserImpl> self(this);
+  Runtime::Get()->ui().Post([self, method, params] { self->OnUiEvent(method, params); });
+}
+
+void BrowserImpl::OnUiEvent(const std::string& method, const Json& params) {
+  LOG(INFO) << "Browser " << id_ << ": " << method << " " << params.dump().substr(0, 200);
+  if (state() == State::Closed) return;
+  ui_events_.Dispatch(method, params);
+}
+
+void BrowserImpl::OnWindowOpen(const Json& params) {
+  WindowOpenRequest request;
+  request.url = Str(params, "url");
+  request.name = Str(params, "windowName");
+  request.user_gesture = Bool(params, "userGesture");
+  const Json& features = Field(params, "windowFeatures");
+  if (features.is_array())
+    for (const Json& f : features)
+      if (f.is_string()) request.features.push_back(f.get<std::string>());
+  QueueWindowOpen(std::move(request));
+}
+
+void BrowserImpl::OnLoadingFailed(const Json& params) {
+  LoadErrorTracker::Failure failure;
+  if (!load_errors_.OnLoadingFailed(params, &failure)) return;
+  CefRefPtr<BrowserImpl> self(this);
+  Runtime::Get()->ui().Post([self, failure] { self->ReportLoadError(failure); });
+}
+
+void BrowserImpl::OnFrameNavigated(const Json& params) {
+  const Json& f = Field(params, "frame");
+  std::string url = Str(f, "url");
+  if (!Str(f, "unreachableUrl").empty()) url = Str(f, "unreachableUrl");
+  CefRefPtr<FrameImpl> frame = FrameFor(Str(f, "id"));
+  frame->SetName(Utf8ToWide(Str(f, "name")));
+  frame->SetParent(Str(f, "parentId"));
+  frame->OnNavigated(url);
+  if (!frame->IsMain()) return;
+  // A new document starts with its own say over dialogs.
+  dialogs_shown_ = 0;
+  dialogs_blocked_ = false;
+  has_document_ = !url.empty() && url != "about:blank";
+  if (CefRefPtr<CefDisplayHandler> display = client_ ? client_->GetDisplayHandler() : nullptr)
+    display->OnAddressChange(this, frame.get(), frame->GetURL());
+}
+
+void BrowserImpl::OnFrameDetached(const Json& params) {
+  if (CefRefPtr<FrameImpl> frame = frames_.Remove(Str(params, "frameId"))) frame->Detach();
+}
+
+void BrowserImpl::OnLoadingChanged(const Json& params, bool now_loading) {
+  if (Str(params, "frameId") != target_id() || now_loading == loading_) return;
+  loading_ = now_loading;
+  CefRefPtr<CefLoadHandler> load = client_ ? client_->GetLoadHandler() : nullptr;
+  if (!load) return;
+  load->OnLoadingStateChange(this, loading_, false, false);
+  if (loading_)
+    load->OnLoadStart(this, GetMainFrame(), TT_EXPLICIT);
+  else
+    load->OnLoadEnd(this, GetMainFrame(), 200);
 }
 
 namespace {
@@ -351,7 +291,7 @@ void BrowserImpl::OpenDialog(const Json& params) {
   const bool known = JsDialog::KindOf(Str(params, "type"), &kind);
   // A page the user silenced, or one of a closing browser, gets the answer
   // that lets it go on: an alert closed, a question refused, leaving allowed.
-  if (!known || state_ != State::Open || !hwnd_ || dialogs_blocked_) {
+  if (!known || state() != State::Open || !hwnd_ || dialogs_blocked_) {
     AnswerDialog(kind == JsDialog::Kind::Alert || kind == JsDialog::Kind::LeavePage, L"");
     return;
   }
@@ -386,54 +326,34 @@ void BrowserImpl::AnswerDialog(bool accept, const std::wstring& text) {
   SendCommand("Page.handleJavaScriptDialog", params);
 }
 
-void BrowserImpl::ReportLoadError(const std::string& frame_id, cef_errorcode_t code,
-                                  const std::string& text, const std::string& url) {
-  if (state_ == State::Closed || !client_) return;
+void BrowserImpl::ReportLoadError(const LoadErrorTracker::Failure& failure) {
+  if (state() == State::Closed || !client_) return;
   CefRefPtr<CefLoadHandler> load = client_->GetLoadHandler();
   if (!load) return;
-  load->OnLoadError(this, FrameFor(frame_id).get(), code, text, url);
+  load->OnLoadError(this, FrameFor(failure.frame_id).get(), failure.code, failure.text,
+                    failure.url);
 }
 
 void BrowserImpl::PaintPending() {
   std::string data;
   long long ack = 0;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    data.swap(pending_frame_);
-    ack = pending_frame_ack_;
-    paint_posted_ = false;
-  }
+  screencast_.Take(&data, &ack);
   // The engine sends the next picture only once this one is acknowledged:
   // acknowledged as it is taken, the engine makes the next one while this one
   // is decoded, and makes none that would only be dropped, which on a busy
   // machine takes the processor time the painting needs.
   if (Runtime* runtime = Runtime::Get())
     runtime->devtools().Send("Page.screencastFrameAck", {{"sessionId", ack}}, session());
-  if (data.empty() || !hwnd_ || state_ == State::Closed) return;
-  if (!decoder_) decoder_ = std::make_unique<FrameDecoder>();
-  // Pictures are decoded into the previous one's memory: under Wine, memory
-  // of this size freed and taken again costs a page fault per page.
-  if (!decoder_->Decode(data, &spare_picture_)) {
+  if (data.empty() || !hwnd_ || state() == State::Closed) return;
+  if (!screencast_.Decode(data)) {
     LOG(WARNING) << "A screencast picture could not be decoded";
     return;
   }
-  std::swap(picture_, spare_picture_);
-  picture_fresh_ = true;
   InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-void BrowserImpl::OnPainted() {
-  // Repaints of the same picture (the window uncovered, resized) are not frames.
-  if (!picture_fresh_) return;
-  picture_fresh_ = false;
-  ++painted_frames_;
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  last_frame_time_ = now.QuadPart;
-}
-
 void BrowserImpl::OnTitle(const std::wstring& title) {
-  if (state_ == State::Closed || !client_) return;
+  if (state() == State::Closed || !client_) return;
   if (CefRefPtr<CefDisplayHandler> display = client_->GetDisplayHandler())
     display->OnTitleChange(this, title);
 }
@@ -451,26 +371,25 @@ void BrowserImpl::OnWindowResized(int width, int height) {
   // leaving the window with the old, smaller one; the engine sends the
   // page's current picture when a screencast starts, so it starts afresh
   // (once the page has been set up and asked for pictures at all).
-  if (!screencasting_) return;
+  if (!screencast_.started()) return;
   SendCommand("Page.stopScreencast", Json::object());
   StartScreencast();
 }
 
-void BrowserImpl::OnWindowCloseRequested() {
-  if (state_ == State::Closing) {
-    DestroyWindow(hwnd_);
-    return;
-  }
-  StartClose(false);
-}
+void BrowserImpl::OnWindowCloseRequested() { CarryOut(close_.OnWindowCloseRequested()); }
 
-void BrowserImpl::StartClose(bool force) {
-  if (state_ == State::Closed) return;
-  if (state_ == State::Closing) {
-    if (force && hwnd_) DestroyWindow(hwnd_);
-    return;
+void BrowserImpl::StartClose(bool force) { CarryOut(close_.RequestClose(force)); }
+
+void BrowserImpl::CarryOut(CloseState::Action action) {
+  switch (action) {
+    case CloseState::Action::kNone:
+      return;
+    case CloseState::Action::kDestroyWindow:
+      if (hwnd_) DestroyWindow(hwnd_);
+      return;
+    case CloseState::Action::kBeginClose:
+      break;
   }
-  state_ = State::Closing;
   // A dialog of a closing browser is dismissed, so its page goes on and ends.
   if (dialog_) {
     dialog_.reset();
@@ -495,14 +414,15 @@ void BrowserImpl::CloseBrowser(bool force_close) {
 
 bool BrowserImpl::TryCloseBrowser() {
   StartClose(false);
-  return state_ == State::Closed;
+  return state() == State::Closed;
 }
 
 void BrowserImpl::CloseForEngineLoss() { StartClose(true); }
 
 void BrowserImpl::OnWindowDestroyed() {
   CefRefPtr<BrowserImpl> self(this);
-  state_ = State::Closed;
+  close_.OnWindowDestroyed();
+  frames_.Seal();
   dialog_.reset();
   Runtime* runtime = Runtime::Get();
   std::string target = target_id();
@@ -525,12 +445,7 @@ void BrowserImpl::OnWindowDestroyed() {
       life->OnBeforeClose(this);
   }
   if (runtime) runtime->ForgetBrowser(this);
-  std::map<std::string, CefRefPtr<FrameImpl>> frames;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    frames.swap(frames_);
-  }
-  for (auto& f : frames) f.second->Detach();
+  for (auto& f : frames_.TakeAll()) f.second->Detach();
 }
 
 bool BrowserImpl::IsLoading() { return loading_; }
@@ -551,35 +466,20 @@ bool BrowserImpl::HasDocument() { return has_document_; }
 CefRefPtr<CefFrame> BrowserImpl::GetMainFrame() { return FrameFor(target_id()).get(); }
 
 CefRefPtr<CefFrame> BrowserImpl::GetFrame(int64 identifier) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (auto& f : frames_)
-    if (f.second->GetIdentifier() == identifier) return f.second.get();
-  return nullptr;
+  return frames_.FindByIdentifier(identifier).get();
 }
 
 CefRefPtr<CefFrame> BrowserImpl::GetFrame(const CefString& name) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (auto& f : frames_)
-    if (f.second->GetName() == name) return f.second.get();
-  return nullptr;
+  return frames_.FindByName(name).get();
 }
 
-size_t BrowserImpl::GetFrameCount() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return frames_.size();
-}
+size_t BrowserImpl::GetFrameCount() { return frames_.Count(); }
 
 void BrowserImpl::GetFrameIdentifiers(std::vector<int64>& identifiers) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  identifiers.clear();
-  for (auto& f : frames_) identifiers.push_back(f.second->GetIdentifier());
+  identifiers = frames_.Identifiers();
 }
 
-void BrowserImpl::GetFrameNames(std::vector<CefString>& names) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  names.clear();
-  for (auto& f : frames_) names.push_back(f.second->GetName());
-}
+void BrowserImpl::GetFrameNames(std::vector<CefString>& names) { names = frames_.Names(); }
 
 bool BrowserImpl::SendProcessMessage(CefProcessId target_process,
                                      CefRefPtr<CefProcessMessage> message) {
@@ -591,7 +491,7 @@ bool BrowserImpl::SendProcessMessage(CefProcessId target_process,
   CefRefPtr<BrowserImpl> self(this);
   if (target_process == PID_BROWSER) {
     runtime->ui().Post([self, copy] {
-      if (self->state_ != State::Closed && self->client_)
+      if (self->state() != State::Closed && self->client_)
         self->client_->OnProcessMessageReceived(self.get(), PID_RENDERER, copy.get());
     });
     return true;
@@ -600,7 +500,7 @@ bool BrowserImpl::SendProcessMessage(CefProcessId target_process,
     CefRefPtr<CefRenderProcessHandler> render = runtime->render_handler();
     if (!render) return false;
     runtime->renderer().Post([self, copy, render] {
-      if (self->state_ != State::Closed)
+      if (self->state() != State::Closed)
         render->OnProcessMessageReceived(self.get(), PID_BROWSER, copy.get());
     });
     return true;

@@ -2,19 +2,21 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "browser/frame_decoder.h"
+#include "browser/close_state.h"
 #include "browser/frame_impl.h"
+#include "browser/frame_registry.h"
+#include "browser/js_dialog.h"
+#include "browser/load_error_tracker.h"
+#include "browser/screencast_pipeline.h"
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
-#include "browser/js_dialog.h"
+#include "protocol/event_dispatcher.h"
 #include "protocol/json_util.h"
 
 namespace korvac::runtime {
@@ -29,12 +31,14 @@ struct WindowOpenRequest {
   bool user_gesture = false;
 };
 
-// A browser: one engine page target shown in one "CefBrowserWindow". Lives
-// on the UI thread; the protocol reader thread and the renderer thread reach
-// it only through the members guarded by mutex_ and through posted tasks.
+// A browser: the API object of one engine page target shown in one
+// "CefBrowserWindow", put together from the parts below. Lives on the UI
+// thread; the protocol reader thread and the renderer thread reach it only
+// through its thread-safe parts, the members guarded by mutex_ and posted
+// tasks.
 class BrowserImpl : public CefBrowser, public CefBrowserHost {
  public:
-  enum class State { Creating, Open, Closing, Closed };
+  using State = CloseState::State;
 
   BrowserImpl(int id, CefRefPtr<CefClient> client, const CefBrowserSettings& settings,
               bool is_popup, HWND opener);
@@ -74,16 +78,16 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void OnWindowDestroyed();
   void OnTitle(const std::wstring& title);
   void DispatchInput(const std::string& method, const Json& params);
-  const Picture* picture() const { return picture_.width ? &picture_ : nullptr; }
+  const Picture* picture() const { return screencast_.picture(); }
   // A picture was drawn into the window; counted once per new picture.
-  void OnPainted();
-  unsigned painted_frames() const { return painted_frames_; }
-  LONGLONG last_frame_time() const { return last_frame_time_; }
+  void OnPainted() { screencast_.OnPainted(); }
+  unsigned painted_frames() const { return screencast_.painted_frames(); }
+  LONGLONG last_frame_time() const { return screencast_.last_frame_time(); }
   // Engine gone: close as the user would, without the engine.
   void CloseForEngineLoss();
 
   CefRefPtr<CefClient> client() { return client_; }
-  State state() const { return state_; }
+  State state() const { return close_.state(); }
   HWND hwnd() const { return hwnd_; }
 
   // CefBrowser
@@ -128,16 +132,23 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void Invalidate() override;
 
  private:
-  void HandleOnUi(const std::string& method, const Json& params);
-  void OnScreencastFrame(const Json& params);
+  // Handlers of the session's events, on the reader thread and on the UI
+  // thread.
+  void RegisterEvents();
+  void OnUiEvent(const std::string& method, const Json& params);
+  void OnWindowOpen(const Json& params);
+  void OnLoadingFailed(const Json& params);
+  void OnFrameNavigated(const Json& params);
+  void OnFrameDetached(const Json& params);
+  void OnLoadingChanged(const Json& params, bool now_loading);
   void PaintPending();
   void ApplyViewport();
   void StartScreencast();
   void StartClose(bool force);
+  void CarryOut(CloseState::Action action);
   void OpenDialog(const Json& params);
   void AnswerDialog(bool accept, const std::wstring& text);
-  void ReportLoadError(const std::string& frame_id, cef_errorcode_t code, const std::string& text,
-                       const std::string& url);
+  void ReportLoadError(const LoadErrorTracker::Failure& failure);
 
   const int id_;
   CefRefPtr<CefClient> client_;
@@ -146,33 +157,23 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   const HWND opener_;
   HWND hwnd_ = nullptr;
   std::unique_ptr<BrowserWindow> window_;
-  State state_ = State::Creating;
+  CloseState close_;
   bool has_document_ = false;
   bool loading_ = false;
   int width_ = 0, height_ = 0;
-  Picture picture_;
-  Picture spare_picture_;  // the one before, whose memory the next one takes
-  bool picture_fresh_ = false;  // decoded, not drawn yet
-  unsigned painted_frames_ = 0;
-  LONGLONG last_frame_time_ = 0;  // QueryPerformanceCounter at the last new picture
-  std::unique_ptr<FrameDecoder> decoder_;
   std::unique_ptr<JsDialog> dialog_;  // the page's open dialog
   int dialogs_shown_ = 0;             // by the current document
   bool dialogs_blocked_ = false;      // the user asked for no more of them
 
+  EventDispatcher reader_events_;  // handled on the protocol reader thread
+  EventDispatcher ui_events_;      // posted to the UI thread
+  FrameRegistry frames_{this};
+  LoadErrorTracker load_errors_;
+  ScreencastPipeline screencast_;
+
   std::mutex mutex_;  // guards the members below
-  std::string target_id_;
-  std::atomic<bool> screencasting_{false};
   std::string session_;
-  std::map<std::string, CefRefPtr<FrameImpl>> frames_;
-  std::map<std::string, int> execution_contexts_;
-  std::map<std::string, std::pair<std::string, std::string>>
-      document_requests_;  // id -> frame, url
   std::deque<WindowOpenRequest> window_opens_;
-  std::string pending_frame_;  // latest screencast picture not yet painted
-  long long pending_frame_ack_ = 0;
-  bool paint_posted_ = false;
-  int64 next_frame_identifier_ = 1;
   IMPLEMENT_REFCOUNTING(BrowserImpl);
 };
 

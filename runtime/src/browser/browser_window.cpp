@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include "browser/browser_impl.h"
+#include "browser/key_table.h"
 #include "common/text.h"
 
 namespace korvac::runtime {
@@ -14,40 +15,6 @@ HMODULE ThisModule() {
       GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
       reinterpret_cast<LPCWSTR>(&ThisModule), &module);
   return module;
-}
-
-struct KeyName {
-  WPARAM vk;
-  const char* key;
-  const char* code;
-};
-
-// Keys whose meaning is not a character: the page acts on them at key-down.
-const KeyName kKeys[] = {
-    {VK_RETURN, "Enter", "Enter"},
-    {VK_TAB, "Tab", "Tab"},
-    {VK_BACK, "Backspace", "Backspace"},
-    {VK_DELETE, "Delete", "Delete"},
-    {VK_ESCAPE, "Escape", "Escape"},
-    {VK_LEFT, "ArrowLeft", "ArrowLeft"},
-    {VK_RIGHT, "ArrowRight", "ArrowRight"},
-    {VK_UP, "ArrowUp", "ArrowUp"},
-    {VK_DOWN, "ArrowDown", "ArrowDown"},
-    {VK_HOME, "Home", "Home"},
-    {VK_END, "End", "End"},
-    {VK_PRIOR, "PageUp", "PageUp"},
-    {VK_NEXT, "PageDown", "PageDown"},
-    {VK_SHIFT, "Shift", "ShiftLeft"},
-    {VK_CONTROL, "Control", "ControlLeft"},
-    {VK_MENU, "Alt", "AltLeft"},
-    {VK_SPACE, " ", "Space"},
-    {VK_F5, "F5", "F5"},
-};
-
-const KeyName* FindKey(WPARAM vk) {
-  for (const KeyName& k : kKeys)
-    if (k.vk == vk) return &k;
-  return nullptr;
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "browser/frame_impl.h"
 
-#include "protocol/base64.h"
 #include "bridge/bridge.h"
 #include "browser/browser_impl.h"
 #include "common/text.h"
 #include "include/base/cef_logging.h"
 #include "lifecycle/runtime.h"
+#include "protocol/base64.h"
 
 namespace korvac::runtime {
 

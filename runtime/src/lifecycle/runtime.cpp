@@ -5,12 +5,13 @@
 #include <utility>
 
 #include "bridge/bridge.h"
-#include "common/text.h"
 #include "browser/download_manager.h"
+#include "browser/popup_features.h"
+#include "common/text.h"
 #include "include/base/cef_logging.h"
-#include "values/list_value_impl.h"
 #include "lifecycle/log_sink.h"
-#include "protocol/quiet_engine.h"
+#include "protocol/engine_command_line.h"
+#include "values/list_value_impl.h"
 
 namespace korvac::runtime {
 namespace {
@@ -20,27 +21,6 @@ Runtime* g_runtime = nullptr;
 constexpr DWORD kEngineStartTimeoutMs = 30000;
 
 std::wstring StringOf(const cef_string_t& s) { return std::wstring(s.str ? s.str : L"", s.length); }
-
-// Switches that belong to this runtime or that it sets itself; every other
-// switch of the process is handed to the engine. Whoever starts the client
-// chooses its command line, so nothing there may open the engine's protocol
-// to others (a port, a second pipe, allowed origins) or move its profile.
-bool IsRuntimeSwitch(const std::wstring& name) {
-  static const wchar_t* kOwn[] = {L"single-process", L"type",       L"user-data-dir",
-                                  L"headless",       L"lang",       L"no-sandbox",
-                                  L"remote-allow-origins"};
-  for (const wchar_t* own : kOwn)
-    if (name == own) return true;
-  return name.rfind(L"remote-debugging-", 0) == 0;
-}
-
-std::wstring EngineLocale(std::wstring locale) {
-  // "zh-cn" is how embedders write it; the engine wants "zh-CN".
-  size_t dash = locale.find(L'-');
-  if (dash != std::wstring::npos)
-    for (size_t i = dash + 1; i < locale.size(); ++i) locale[i] = towupper(locale[i]);
-  return locale;
-}
 
 }  // namespace
 
@@ -122,70 +102,15 @@ bool Runtime::StartEngine(const CefSettings& settings) {
   download_folder_ = profile + L"\\Downloads.partial";
   SHCreateDirectoryExW(nullptr, download_folder_.c_str(), nullptr);
 
-  CefRefPtr<CommandLineImpl> line = new CommandLineImpl();
-  line->SetProgram(engine);
-  for (const wchar_t* s :
-       {L"headless", L"disable-gpu", L"disable-quic", L"no-first-run",
-        L"disable-background-networking", L"disable-component-update", L"disable-sync",
-        L"disable-site-isolation-trials", L"disable-renderer-backgrounding",
-        L"disable-background-timer-throttling", L"disable-backgrounding-occluded-windows",
-        L"mute-audio", L"no-default-browser-check", L"disable-popup-blocking"})
-    line->AppendSwitch(s);
-  // The protocol runs on a pipe that only this runtime holds (see
-  // EngineProcess): no port, which any local program could reach.
-  line->AppendSwitch(L"remote-debugging-pipe");
-  line->AppendSwitchWithValue(L"user-data-dir", EngineProcess::EnginePath(profile));
-  // Feature lists the runtime needs; a client's own lists are added to them.
-  const std::pair<std::wstring, std::wstring> kFeatureLists[] = {
-      // Sub-frames stay in their page's renderer, where the page target sees
-      // them; and the engine keeps quiet (see quiet_engine.h).
-      {L"disable-features", std::wstring(L"IsolateOrigins,site-per-process,") + kQuietDisabledFeatures},
-      // Shared memory without cross-origin isolation, for the page bridge's
-      // worker channel. This is a trade-off, not hidden: every page of the
-      // engine can make shared memory (the bootstrap only takes the name
-      // away, and a shared WebAssembly memory or a worker still gives it),
-      // and with it the high-resolution timers that cross-origin isolation
-      // exists to keep from pages that are not isolated. With site
-      // isolation off (above), and one process in all under Wine, such a
-      // timer may read side channels of whatever shares its process: the
-      // page's other frames and sites. What it buys is the bridge's worker
-      // channel, which keeps a bridge call under a millisecond.
-      {L"enable-features", L"SharedArrayBuffer"},
-  };
-  for (auto& list : kFeatureLists) line->AppendSwitchWithValue(list.first, list.second);
-  AppendQuietSwitches(line.get());
-  line->AppendSwitchWithValue(L"log-level", L"3");
-  std::wstring locale = StringOf(settings.locale);
-  locale_ = locale;
-  if (!locale.empty()) {
-    line->AppendSwitchWithValue(L"lang", EngineLocale(locale));
-    line->AppendSwitchWithValue(L"accept-lang", EngineLocale(locale));
-  }
-  if (settings.user_agent.length)
-    line->AppendSwitchWithValue(L"user-agent", StringOf(settings.user_agent));
-  if (settings.ignore_certificate_errors) line->AppendSwitch(L"ignore-certificate-errors");
-  auto* global = static_cast<CommandLineImpl*>(CefCommandLine::GetGlobalCommandLine().get());
-  for (auto& s : global->SwitchList()) {
-    if (IsRuntimeSwitch(s.first)) continue;
-    std::wstring value = s.second;
-    for (auto& list : kFeatureLists)
-      if (s.first == list.first) value = list.second + L"," + value;
-    line->AppendSwitchWithValue(s.first, value);
-  }
-  // Under Wine, renderer processes that the engine forks after its start-up
-  // die at once (SIGSEGV in the new renderer; the same engine run natively
-  // does not), while the engine running its renderers in its own process
-  // works. On Windows the engine keeps its usual process model.
-  // There the engine's sandbox cannot work either: its renderers are no
-  // processes of their own to confine (and Chromium's Linux sandbox refuses
-  // a root user). On Windows the engine keeps its sandbox.
-  if (EngineProcess::UnderWine()) {
-    line->AppendSwitch(L"single-process");
-    line->AppendSwitch(L"no-sandbox");
-  }
-  // A blank first page, which the first browser takes over; without it the
-  // engine opens its new-tab page.
-  line->AppendArgument(L"about:blank");
+  EngineOptions options;
+  options.program = engine;
+  options.profile = EngineProcess::EnginePath(profile);
+  options.locale = locale_ = StringOf(settings.locale);
+  options.user_agent = StringOf(settings.user_agent);
+  options.ignore_certificate_errors = settings.ignore_certificate_errors != 0;
+  options.under_wine = EngineProcess::UnderWine();
+  CefRefPtr<CommandLineImpl> line = BuildEngineCommandLine(
+      options, *static_cast<CommandLineImpl*>(CefCommandLine::GetGlobalCommandLine().get()));
   if (browser_handler_) browser_handler_->OnBeforeChildProcessLaunch(line.get());
 
   if (!engine_.Start(line, devtools_.channel())) return false;
@@ -230,11 +155,7 @@ void Runtime::Stop() {
   engine_.Terminate();
   renderer_->Stop();
   background_->Stop();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    browsers_.clear();
-    by_session_.clear();
-  }
+  router_.Clear();
   render_handler_ = nullptr;
   browser_handler_ = nullptr;
   app_ = nullptr;
@@ -242,44 +163,21 @@ void Runtime::Stop() {
 
 void Runtime::QuitMessageLoop() { ui_->Quit(); }
 
-std::vector<CefRefPtr<BrowserImpl>> Runtime::Browsers() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return browsers_;
-}
+std::vector<CefRefPtr<BrowserImpl>> Runtime::Browsers() { return router_.Browsers(); }
 
 CefRefPtr<BrowserImpl> Runtime::BrowserForSession(const std::string& session) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = by_session_.find(session);
-  return it == by_session_.end() ? nullptr : it->second;
+  return router_.ForSession(session);
 }
 
 CefRefPtr<BrowserImpl> Runtime::BrowserForTarget(const std::string& target_id) {
-  for (auto& b : Browsers())
-    if (b->target_id() == target_id) return b;
-  return nullptr;
+  return router_.ForTarget(target_id);
 }
 
 CefRefPtr<BrowserImpl> Runtime::BrowserForFrame(const std::string& frame_id) {
-  for (auto& b : Browsers())
-    if (b->OwnsFrame(frame_id)) return b;
-  return nullptr;
+  return router_.ForFrame(frame_id);
 }
 
-void Runtime::ForgetBrowser(BrowserImpl* browser) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (auto it = browsers_.begin(); it != browsers_.end(); ++it) {
-    if (it->get() == browser) {
-      browsers_.erase(it);
-      break;
-    }
-  }
-  for (auto it = by_session_.begin(); it != by_session_.end();) {
-    if (it->second.get() == browser)
-      it = by_session_.erase(it);
-    else
-      ++it;
-  }
-}
+void Runtime::ForgetBrowser(BrowserImpl* browser) { router_.Forget(browser); }
 
 CefRefPtr<BrowserImpl> Runtime::CreateBrowser(const CefWindowInfo& info,
                                               CefRefPtr<CefClient> client, const std::string& url,
@@ -291,18 +189,11 @@ CefRefPtr<BrowserImpl> Runtime::CreateBrowser(const CefWindowInfo& info,
   // being made, since both take a while. It is not held like a new page, but
   // it shows only its blank document until the navigation that follows the
   // set-up, so the bridge is still in place before the first page script.
-  std::string spare;
-  if (engine_alive_) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!spare_target_.empty() && unclaimed_.count(spare_target_)) {
-      spare = spare_target_;
-      std::string session = unclaimed_[spare];
-      unclaimed_.erase(spare);
-      spare_target_.clear();
-      by_session_[session] = browser;
-      // Its blank document is left at once: the bootstrap waits for the next.
-      browser->BeginAttach(spare, session, false);
-    }
+  std::string spare, spare_session;
+  if (engine_alive_ && router_.TakeSpare(&spare, &spare_session)) {
+    router_.Route(spare_session, browser);
+    // Its blank document is left at once: the bootstrap waits for the next.
+    browser->BeginAttach(spare, spare_session, false);
   }
   if (!browser->CreateHostWindow(info)) {
     if (!spare.empty()) {
@@ -311,10 +202,7 @@ CefRefPtr<BrowserImpl> Runtime::CreateBrowser(const CefWindowInfo& info,
     }
     return nullptr;
   }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    browsers_.push_back(browser);
-  }
+  router_.Add(browser);
   ui_->Post([browser] {
     CefRefPtr<CefLifeSpanHandler> life =
         browser->client() ? browser->client()->GetLifeSpanHandler() : nullptr;
@@ -341,11 +229,8 @@ CefRefPtr<BrowserImpl> Runtime::CreateBrowser(const CefWindowInfo& info,
           ui_->Post([browser] { browser->CloseForEngineLoss(); });
           return;
         }
-        auto bind = [this, browser, target, url](const std::string& session) {
-          {
-            std::lock_guard<std::mutex> lock(mutex_);
-            by_session_[session] = browser;
-          }
+        router_.Claim(target, [this, browser, target, url](const std::string& session) {
+          router_.Route(session, browser);
           ui_->Post([browser, target, session, url] {
             if (browser->state() == BrowserImpl::State::Closed) {
               Runtime::Get()->devtools().Send("Target.closeTarget", {{"targetId", target}});
@@ -353,19 +238,7 @@ CefRefPtr<BrowserImpl> Runtime::CreateBrowser(const CefWindowInfo& info,
             }
             browser->AttachTarget(target, session, url, true);
           });
-        };
-        std::string session;
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          auto it = unclaimed_.find(target);
-          if (it == unclaimed_.end()) {
-            waiting_for_target_[target] = bind;
-            return;
-          }
-          session = it->second;
-          unclaimed_.erase(it);
-        }
-        bind(session);
+        });
       });
   return browser;
 }
@@ -440,23 +313,7 @@ void Runtime::OnAttached(const Json& params) {
     });
     return;
   }
-  std::function<void(const std::string&)> bind;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = waiting_for_target_.find(target);
-    if (it != waiting_for_target_.end()) {
-      bind = std::move(it->second);
-      waiting_for_target_.erase(it);
-    } else {
-      unclaimed_[target] = session;
-      // The engine's first page, started blank and already running, is
-      // kept for the first browser.
-      if (!waiting && spare_target_.empty() && browsers_.empty() &&
-          Str(info, "url") == "about:blank")
-        spare_target_ = target;
-    }
-  }
-  if (bind) bind(session);
+  router_.OnPageAttached(target, session, waiting, Str(info, "url"));
 }
 
 void Runtime::OnPopupAttached(const std::string& target_id, const std::string& session,
@@ -468,32 +325,9 @@ void Runtime::OnPopupAttached(const std::string& target_id, const std::string& s
   }
   WindowOpenRequest request;
   if (!opener->TakeWindowOpen(&request)) request.url = target_url;
-  CefPopupFeatures features;
-  bool popup_like = false;
-  for (const std::string& f : request.features) {
-    size_t eq = f.find('=');
-    std::string key = f.substr(0, eq);
-    int value = eq == std::string::npos ? 1 : atoi(f.c_str() + eq + 1);
-    if (key == "left" || key == "screenx")
-      features.x = value, features.xSet = 1, popup_like = true;
-    else if (key == "top" || key == "screeny")
-      features.y = value, features.ySet = 1, popup_like = true;
-    else if (key == "width" || key == "innerwidth")
-      features.width = value, features.widthSet = 1, popup_like = true;
-    else if (key == "height" || key == "innerheight")
-      features.height = value, features.heightSet = 1, popup_like = true;
-    else if (key == "popup")
-      popup_like = popup_like || value != 0;
-    else if (key == "menubar")
-      features.menuBarVisible = value;
-    else if (key == "status")
-      features.statusBarVisible = value;
-    else if (key == "toolbar")
-      features.toolBarVisible = value;
-    else if (key == "scrollbars")
-      features.scrollbarsVisible = value;
-  }
-  cef_window_open_disposition_t disposition = popup_like ? WOD_NEW_POPUP : WOD_NEW_FOREGROUND_TAB;
+  PopupShape shape = ParsePopupFeatures(request.features);
+  const CefPopupFeatures& features = shape.features;
+  cef_window_open_disposition_t disposition = shape.disposition;
   CefWindowInfo info;
   info.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_VISIBLE;
   info.x = features.xSet ? features.x : CW_USEDEFAULT;
@@ -521,11 +355,8 @@ void Runtime::OnPopupAttached(const std::string& target_id, const std::string& s
     DiscardPopup(target_id, session);
     return;
   }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    browsers_.push_back(popup);
-    by_session_[session] = popup;
-  }
+  router_.Add(popup);
+  router_.Route(session, popup);
   CefRefPtr<CefLifeSpanHandler> popup_life = client ? client->GetLifeSpanHandler() : nullptr;
   if (popup_life) popup_life->OnAfterCreated(popup.get());
   if (render_handler_) {

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "browser/browser_impl.h"
-#include "protocol/devtools_client.h"
-#include "protocol/engine_process.h"
 #include "include/cef_app.h"
 #include "include/korvac_start_failure.h"
+#include "lifecycle/target_router.h"
 #include "lifecycle/task_queue.h"
 #include "lifecycle/ui_thread.h"
+#include "protocol/devtools_client.h"
+#include "protocol/engine_process.h"
 
 namespace korvac::runtime {
 
@@ -22,7 +23,8 @@ class Bridge;
 class DownloadManager;
 
 // The runtime between CefInitialize and CefShutdown: its threads, the engine
-// and the connection to it, and the open browsers.
+// and the connection to it, and the open browsers; it starts and stops them
+// and hands the engine's events to their owners.
 class Runtime {
  public:
   static Runtime* Get();
@@ -64,7 +66,6 @@ class Runtime {
   void OnAttached(const Json& params);
   void OnPopupAttached(const std::string& target_id, const std::string& session,
                        const std::string& opener_id, const std::string& url);
-  void BindTarget(CefRefPtr<BrowserImpl> browser, const std::string& url);
   void DiscardPopup(const std::string& target_id, const std::string& session);
   void OnEngineLost();
 
@@ -84,14 +85,7 @@ class Runtime {
   std::wstring locale_;
   int next_browser_id_ = 1;
 
-  std::mutex mutex_;                              // guards the members below
-  std::vector<CefRefPtr<BrowserImpl>> browsers_;  // creation order
-  std::map<std::string, CefRefPtr<BrowserImpl>> by_session_;
-  // Page targets attached but not yet claimed, by target id, and the
-  // browsers waiting for their target.
-  std::map<std::string, std::string> unclaimed_;
-  std::map<std::string, std::function<void(const std::string&)>> waiting_for_target_;
-  std::string spare_target_;  // the engine's first blank page, reused once
+  TargetRouter router_;
 };
 
 }  // namespace korvac::runtime

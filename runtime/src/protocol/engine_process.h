@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "values/command_line_impl.h"
 #include "common/unique_handle.h"
 #include "protocol/pipe_channel.h"
+#include "values/command_line_impl.h"
 
 namespace korvac::runtime {
 

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "browser/frame_decoder.h"
+#include "protocol/json_util.h"
+
+namespace korvac::runtime {
+
+// Carries a page's screencast pictures from the protocol reader to the
+// window: only the latest picture not yet taken is kept, the UI thread takes
+// it and decodes it into reused memory, and each new picture drawn is
+// counted once.
+class ScreencastPipeline {
+ public:
+  ScreencastPipeline();
+  ~ScreencastPipeline();
+
+  // Pictures have been asked for (a resized page asks again).
+  void MarkStarted() { started_ = true; }
+  bool started() const { return started_; }
+
+  // Reader thread: a Page.screencastFrame event. True when the UI thread is
+  // to be asked to take it (it is not already asked).
+  bool Offer(const Json& params);
+  // UI thread: takes the latest picture's data (empty when there is none)
+  // and the engine's number for its acknowledgement.
+  void Take(std::string* data, long long* ack);
+  // UI thread: decodes data into the current picture; false, and the current
+  // picture kept, when it cannot be decoded.
+  bool Decode(const std::string& data);
+  const Picture* picture() const { return picture_.width ? &picture_ : nullptr; }
+  // UI thread: the current picture was drawn.
+  void OnPainted();
+  unsigned painted_frames() const { return painted_frames_; }
+  LONGLONG last_frame_time() const { return last_frame_time_; }
+
+ private:
+  std::atomic<bool> started_{false};
+  // UI thread.
+  std::unique_ptr<FrameDecoder> decoder_;
+  Picture picture_;
+  Picture spare_;       // the one before, whose memory the next one takes
+  bool fresh_ = false;  // decoded, not drawn yet
+  unsigned painted_frames_ = 0;
+  LONGLONG last_frame_time_ = 0;  // QueryPerformanceCounter at the last new picture
+
+  std::mutex mutex_;  // guards the members below
+  std::string pending_;  // latest picture not yet taken
+  long long pending_ack_ = 0;
+  bool take_posted_ = false;
+};
+
+}  // namespace korvac::runtime
