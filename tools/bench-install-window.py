@@ -122,21 +122,29 @@ def measure_banner(prefix, seconds):
 STAMP = re.compile(r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})  (.*)$")
 
 
+MARKS = (("stage 2", "unpack"), ("stage 3", "register"), ("desktop shortcut", "shortcut"))
+
+
 def install_span(log):
-    """Seconds from "installing into" to the desktop shortcut, by the log."""
-    start = end = None
+    """Seconds from "installing into" to the desktop shortcut, by the log,
+    and when the unpacking, the registration and the shortcut began."""
+    start = None
+    marks = {}
     for line in log.splitlines():
         match = STAMP.match(line.strip())
         if not match:
             continue
         when = datetime.strptime(match.group(1), "%Y-%m-%d %H:%M:%S.%f")
-        if match.group(2).startswith("installing into"):
-            start = when
-        elif match.group(2).startswith("desktop shortcut") and start is not None:
-            end = when
-    if start is None or end is None:
+        text = match.group(2)
+        if text.startswith("installing into"):
+            start, marks = when, {}
+        elif start is not None:
+            for prefix, name in MARKS:
+                if text.startswith(prefix) and name not in marks:
+                    marks[name] = (when - start).total_seconds()
+    if start is None or "shortcut" not in marks:
         raise RuntimeError("the log has no complete installation:\n" + log)
-    return (end - start).total_seconds()
+    return marks["shortcut"], marks
 
 
 def install_silent(prefix, folder):
@@ -197,9 +205,11 @@ def main():
                 order.reverse()
             for mode, times in order:
                 folder = f"D:\\bench\\{mode}-{run}\\Korvac\\"
-                span = (install_silent if mode == "silent" else install_interactive)(prefix, folder)
+                span, marks = (install_silent if mode == "silent" else install_interactive)(
+                    prefix, folder)
                 times.append(span)
-                print(f"  run {run + 1} {mode}: {span:.3f} s")
+                steps = ", ".join(f"{name} at {at:.3f}" for name, at in marks.items())
+                print(f"  run {run + 1} {mode}: {span:.3f} s ({steps})")
         shutil.rmtree(bench, ignore_errors=True)
         ratio = statistics.median(window) / statistics.median(silent)
         print(f"installation, worker start to desktop shortcut, median of {args.runs}: "
