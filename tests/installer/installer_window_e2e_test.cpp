@@ -579,6 +579,33 @@ TEST_F(InstallerWindowE2E, EscapeAndTheSystemCloseCommandEndEachStep) {
   }
 }
 
+// Closed right after "开始安装" (the key follows the click at once, while
+// the worker copies): the installer ends without waiting for the worker and
+// without a desktop shortcut; what was copied stays.
+TEST_F(InstallerWindowE2E, EscapeAndTheSystemCloseCommandEndTheCopyingStep) {
+  for (const char* keys : {"Escape", "alt+F4"}) {
+    SCOPED_TRACE(keys);
+    Open();
+    Click(kCustom);
+    const std::string folder = root_.path() + "Copying\\";
+    TypeFolder(folder);
+    Click(kPanelTitle);
+    POINT install{kInstallNow.x, kInstallNow.y};
+    ClientToScreen(window_, &install);
+    Xdotool({"mousemove", std::to_string(install.x), std::to_string(install.y)});
+    Xdotool({"click", "1", "key", keys});
+    EXPECT_TRUE(Ended(5000));
+    const std::string log = InstallLogText();
+    EXPECT_TRUE(Contains(log, "installing into " + folder)) << log;
+    EXPECT_TRUE(Contains(log, "window closed while copying")) << log;
+    EXPECT_FALSE(Contains(log, "desktop shortcut")) << log;
+    EXPECT_FALSE(PathExists(desktop_link_));
+    EXPECT_FALSE(PathExists(folder + "launched.txt"));
+    test::RemoveTree(folder);
+    RemoveRegistrations();
+  }
+}
+
 TEST_F(InstallerWindowE2E, LicenceLinkOpensTheLicenceInTheDefaultBrowser) {
   const std::wstring log = test::BinFolder() + L"installer_licence_" +
                            std::to_wstring(GetCurrentProcessId()) + L".log";
