@@ -18,4 +18,13 @@ constexpr size_t kMaxImagePixels = 16 * 1024 * 1024;
 // masked).
 bool ConvertRgbaPixels(const uint8_t* rgba, size_t count, uint32_t mask, bool gray, uint32_t* out);
 
+// Blends `width` x `height` premultiplied pixels of `source` over `dest`
+// ("source over", each channel rounded to the nearest value), the source
+// first scaled by the constant opacity `fade`. The pitches are in pixels
+// and may be negative (bottom-up rows). A channel that would pass 255
+// (colour above its alpha, which premultiplied pictures never have) stays
+// at 255.
+void BlendPremultiplied(uint32_t* dest, ptrdiff_t dest_pitch, const uint32_t* source, ptrdiff_t source_pitch,
+                        int width, int height, uint8_t fade);
+
 }  // namespace SkinUI

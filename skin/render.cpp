@@ -1,10 +1,12 @@
 #include "skin/render.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "skin/gdi_handles.h"
 #include "skin/image_loader.h"
 #include "skin/image_string.h"
+#include "skin/pixels.h"
 #include "skin/skin_host.h"
 
 namespace SkinUI {
@@ -13,53 +15,136 @@ namespace {
 
 bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-// Draws one piece of the bitmap selected into `source_dc`.
-struct PieceDrawer {
-  HDC dc;
-  HDC source_dc;
-  const RECT& paint;
-  bool blend;
-  BLENDFUNCTION function;
+// The pixels lent by the innermost PixelTarget, if any.
+const PixelTarget* g_pixel_target = nullptr;
 
-  void Draw(const RECT& d, const RECT& s) const {
+// A context whose pixels the toolkit may write itself: its bitmap's pixels
+// were lent (PixelTarget) and are still selected, logical coordinates map
+// one to one onto them (moved by `offset`), and the drawing is clipped to
+// one rectangle.
+struct DirectTarget {
+  PixelView pixels;
+  POINT offset{};  // device = logical + offset
+  RECT clip{};     // logical
+};
+
+bool ReadDirectTarget(HDC dc, DirectTarget* out) {
+  const PixelTarget* lent = g_pixel_target;
+  if (lent == nullptr || lent->dc() != dc || ::GetCurrentObject(dc, OBJ_BITMAP) != lent->bitmap()) return false;
+  if (::GetMapMode(dc) != MM_TEXT || ::GetGraphicsMode(dc) != GM_COMPATIBLE || ::GetLayout(dc) != 0) return false;
+  out->pixels = lent->pixels();
+  POINT viewport{};
+  POINT window{};
+  ::GetViewportOrgEx(dc, &viewport);
+  ::GetWindowOrgEx(dc, &window);
+  out->offset = POINT{viewport.x - window.x, viewport.y - window.y};
+  if (::GetClipBox(dc, &out->clip) != SIMPLEREGION) return false;
+  const RECT bounds{-out->offset.x, -out->offset.y, out->pixels.width - out->offset.x,
+                    out->pixels.height - out->offset.y};
+  return ::IntersectRect(&out->clip, &out->clip, &bounds) != FALSE;
+}
+
+// Draws the pieces of one bitmap. Unstretched pieces go straight into the
+// target's pixels when both bitmaps allow it (ReadDirectTarget): the
+// platform's blend does the same work at several times the cost, and each
+// memory context it needs costs the display driver a font set-up. The
+// platform's context, clip and source context are made only when a piece
+// needs them.
+class PieceDrawer {
+ public:
+  PieceDrawer(HDC dc, HBITMAP bitmap, const PixelView* pixels, const RECT& paint, bool blend, uint8_t fade)
+      : dc_(dc), bitmap_(bitmap), paint_(paint), blend_(blend), fade_(fade) {
+    if (pixels != nullptr && pixels->top != nullptr && ReadDirectTarget(dc, &target_)) {
+      source_ = *pixels;
+      ::GdiFlush();  // what the platform drew so far is in the pixels
+      direct_ = true;
+    }
+  }
+
+  void Draw(const RECT& d, const RECT& s) {
     if (IsEmpty(d) || IsEmpty(s)) return;
     RECT visible;
-    if (!::IntersectRect(&visible, &d, &paint)) return;
+    if (!::IntersectRect(&visible, &d, &paint_)) return;
     const int dw = d.right - d.left;
     const int dh = d.bottom - d.top;
     const int sw = s.right - s.left;
     const int sh = s.bottom - s.top;
-    if (blend) {
-      ::AlphaBlend(dc, d.left, d.top, dw, dh, source_dc, s.left, s.top, sw, sh, function);
+    if (dw == sw && dh == sh && DrawDirect(d, s)) return;
+    HDC source_dc = Platform();
+    if (source_dc == nullptr) return;
+    if (blend_) {
+      ::AlphaBlend(dc_, d.left, d.top, dw, dh, source_dc, s.left, s.top, sw, sh,
+                   BLENDFUNCTION{AC_SRC_OVER, 0, fade_, AC_SRC_ALPHA});
     } else if (dw == sw && dh == sh) {
-      ::BitBlt(dc, visible.left, visible.top, visible.right - visible.left, visible.bottom - visible.top,
+      ::BitBlt(dc_, visible.left, visible.top, visible.right - visible.left, visible.bottom - visible.top,
                source_dc, s.left + visible.left - d.left, s.top + visible.top - d.top, SRCCOPY);
     } else {
-      ::StretchBlt(dc, d.left, d.top, dw, dh, source_dc, s.left, s.top, sw, sh, SRCCOPY);
+      ::StretchBlt(dc_, d.left, d.top, dw, dh, source_dc, s.left, s.top, sw, sh, SRCCOPY);
     }
   }
+
+ private:
+  // An unstretched piece blended or copied pixel by pixel; false when the
+  // platform must draw it.
+  bool DrawDirect(const RECT& d, const RECT& s) {
+    if (!direct_) return false;
+    if (s.left < 0 || s.top < 0 || s.right > source_.width || s.bottom > source_.height) return false;
+    RECT visible;
+    if (!::IntersectRect(&visible, &d, &paint_) || !::IntersectRect(&visible, &visible, &target_.clip)) return true;
+    const int width = visible.right - visible.left;
+    const int height = visible.bottom - visible.top;
+    uint32_t* out =
+        target_.pixels.top + (visible.top + target_.offset.y) * target_.pixels.pitch + (visible.left + target_.offset.x);
+    const uint32_t* in = source_.top + (s.top + visible.top - d.top) * source_.pitch + (s.left + visible.left - d.left);
+    if (blend_) {
+      BlendPremultiplied(out, target_.pixels.pitch, in, source_.pitch, width, height, fade_);
+      return true;
+    }
+    for (int y = 0; y < height; ++y, out += target_.pixels.pitch, in += source_.pitch) std::copy(in, in + width, out);
+    return true;
+  }
+
+  HDC Platform() {
+    if (!source_dc_) {
+      if (state_) return nullptr;  // making the source context failed before
+      // Stretched pieces are drawn whole; the clip keeps them to the paint
+      // rectangle.
+      state_.emplace(dc_);
+      ::IntersectClipRect(dc_, paint_.left, paint_.top, paint_.right, paint_.bottom);
+      ::SetStretchBltMode(dc_, HALFTONE);
+      ::SetBrushOrgEx(dc_, 0, 0, nullptr);
+      source_dc_.reset(::CreateCompatibleDC(dc_));
+      if (!source_dc_) return nullptr;
+      select_.emplace(source_dc_.get(), bitmap_);
+    }
+    return source_dc_.get();
+  }
+
+  HDC dc_;
+  HBITMAP bitmap_;
+  const RECT& paint_;
+  bool blend_;
+  uint8_t fade_;
+  bool direct_ = false;
+  DirectTarget target_;
+  PixelView source_;
+  // Destroyed in reverse: the bitmap leaves the source context before it
+  // goes, and the target's state is restored last.
+  std::optional<ScopedDcState> state_;
+  UniqueMemoryDc source_dc_;
+  std::optional<ScopedSelect> select_;
 };
 
 }  // namespace
 
-void DrawBitmapPart(HDC dc, HBITMAP bitmap, bool alpha, const RECT& dest, const RECT& paint,
-                    const RECT& source, const RECT& corner, uint8_t fade, bool hole, bool xtiled,
-                    bool ytiled) {
+namespace {
+
+void DrawPieces(HDC dc, HBITMAP bitmap, const PixelView* pixels, bool alpha, const RECT& dest, const RECT& paint,
+                const RECT& source, const RECT& corner, uint8_t fade, bool hole, bool xtiled, bool ytiled) {
   if (dc == nullptr || bitmap == nullptr) return;
   RECT visible;
   if (!::IntersectRect(&visible, &dest, &paint)) return;
-  UniqueMemoryDc source_dc(::CreateCompatibleDC(dc));
-  if (!source_dc) return;
-  // Stretched pieces are drawn whole; the clip keeps them to the paint
-  // rectangle.
-  ScopedDcState state(dc);
-  ::IntersectClipRect(dc, paint.left, paint.top, paint.right, paint.bottom);
-  ScopedSelect select(source_dc.get(), bitmap);
-  ::SetStretchBltMode(dc, HALFTONE);
-  ::SetBrushOrgEx(dc, 0, 0, nullptr);
-
-  PieceDrawer draw{dc, source_dc.get(), paint, alpha || fade < 255,
-                   BLENDFUNCTION{AC_SRC_OVER, 0, fade, AC_SRC_ALPHA}};
+  PieceDrawer draw(dc, bitmap, pixels, paint, alpha || fade < 255, fade);
 
   const bool plain = corner.left == 0 && corner.top == 0 && corner.right == 0 && corner.bottom == 0;
   if (plain && !hole && !xtiled && !ytiled) {
@@ -132,10 +217,26 @@ void DrawBitmapPart(HDC dc, HBITMAP bitmap, bool alpha, const RECT& dest, const 
               RECT{s.right - k.right, s.bottom - k.bottom, s.right, s.bottom});
 }
 
+}  // namespace
+
+PixelTarget::PixelTarget(HDC dc, HBITMAP bitmap, PixelView pixels)
+    : dc_(dc), bitmap_(bitmap), pixels_(pixels), outer_(g_pixel_target) {
+  g_pixel_target = this;
+}
+
+PixelTarget::~PixelTarget() { g_pixel_target = outer_; }
+
+void DrawBitmapPart(HDC dc, HBITMAP bitmap, bool alpha, const RECT& dest, const RECT& paint,
+                    const RECT& source, const RECT& corner, uint8_t fade, bool hole, bool xtiled,
+                    bool ytiled) {
+  DrawPieces(dc, bitmap, nullptr, alpha, dest, paint, source, corner, fade, hole, xtiled, ytiled);
+}
+
 void DrawImageInfo(HDC dc, const TImageInfo& image, const RECT& dest, const RECT& paint, const RECT& source,
                    const RECT& corner, uint8_t fade, bool hole, bool xtiled, bool ytiled) {
-  DrawBitmapPart(dc, static_cast<HBITMAP>(image.bitmap.get()), image.alpha, dest, paint, source, corner, fade,
-                 hole, xtiled, ytiled);
+  const PixelView pixels{image.bits, image.width, image.width, image.height};
+  DrawPieces(dc, static_cast<HBITMAP>(image.bitmap.get()), &pixels, image.alpha, dest, paint, source, corner,
+             fade, hole, xtiled, ytiled);
 }
 
 bool DrawImageString(HDC dc, CSkinHostUI* host, const RECT& item, const RECT& paint, const char* image,

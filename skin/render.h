@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "skin/geometry.h"
@@ -20,6 +21,40 @@ inline SkinRect FromRect(const RECT& r) {
   return SkinRect{static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
                   static_cast<int>(r.bottom)};
 }
+
+// 32-bit pixels in memory: the top row and the distance from one row to
+// the next, in pixels (negative when the rows lie bottom-up).
+struct PixelView {
+  uint32_t* top = nullptr;
+  ptrdiff_t pitch = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// Lends the pixels of `bitmap`, selected into `dc`, to the drawing helpers
+// for one scope (on the user-interface thread; scopes nest): while `dc`
+// still holds that bitmap, clips to one rectangle and maps coordinates one
+// to one, unstretched pictures are blended and copied straight into the
+// pixels rather than through the platform, which does the same work at
+// several times the cost. The platform does not tell which way up a
+// bitmap's rows lie, so only the bitmap's maker can lend them.
+class PixelTarget {
+ public:
+  PixelTarget(HDC dc, HBITMAP bitmap, PixelView pixels);
+  ~PixelTarget();
+  PixelTarget(const PixelTarget&) = delete;
+  PixelTarget& operator=(const PixelTarget&) = delete;
+
+  HDC dc() const { return dc_; }
+  HBITMAP bitmap() const { return bitmap_; }
+  const PixelView& pixels() const { return pixels_; }
+
+ private:
+  HDC dc_;
+  HBITMAP bitmap_;
+  PixelView pixels_;
+  const PixelTarget* outer_;
+};
 
 // Draws the pictures that an image string (and its modifier) describe for
 // a control at `item`, limited to `paint`. False without a host or a

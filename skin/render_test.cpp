@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "skin/control.h"
 #include "skin/gdi_handles.h"
 #include "skin/image_loader.h"
+#include "skin/pixels.h"
 #include "skin/skin_host.h"
 #include "tests/skin/png_writer.h"
 
@@ -21,7 +25,7 @@ constexpr uint32_t kWhite = 0xFFFFFFFF, kGray = 0xFF808080, kBlack = 0xFF000000;
 // A 32-bit offscreen bitmap to draw into and read back.
 class Canvas {
  public:
-  Canvas(int width, int height, uint32_t background) : width_(width) {
+  Canvas(int width, int height, uint32_t background) : width_(width), height_(height) {
     bitmap_ = CreatePremultipliedBitmap(width, height, &bits_);
     dc_.reset(::CreateCompatibleDC(nullptr));
     old_ = ::SelectObject(dc_.get(), bitmap_.get());
@@ -29,6 +33,9 @@ class Canvas {
   }
   ~Canvas() { ::SelectObject(dc_.get(), old_); }
   HDC dc() const { return dc_.get(); }
+  // The canvas's pixels, as the paint pass lends its offscreen ones.
+  Render::PixelView pixels() const { return Render::PixelView{bits_, width_, width_, height_}; }
+  HBITMAP bitmap() const { return static_cast<HBITMAP>(bitmap_.get()); }
   // 0xRRGGBB of a pixel.
   uint32_t At(int x, int y) const {
     ::GdiFlush();
@@ -37,6 +44,7 @@ class Canvas {
 
  private:
   int width_;
+  int height_;
   uint32_t* bits_ = nullptr;
   UniqueGdiObject bitmap_;
   UniqueMemoryDc dc_;
@@ -253,6 +261,175 @@ TEST(Render, MissingOrCorruptPicturesDrawNothingAndAreTriedAgain) {
   EXPECT_FALSE(Render::DrawImageString(nullptr, &host, RECT{}, RECT{}, "x.png"));
   Canvas canvas(4, 4, kBlack);
   EXPECT_FALSE(Render::DrawImageString(canvas.dc(), nullptr, RECT{}, RECT{}, "x.png"));
+}
+
+// "Source over" of one premultiplied pixel, the source scaled by `fade`,
+// in floating point: the reference the toolkit's integer blends must meet.
+uint32_t ReferenceBlend(uint32_t dest, uint32_t source, int fade) {
+  const double scale = fade / 255.0;
+  const double source_alpha = (source >> 24) * scale / 255.0;
+  uint32_t out = 0;
+  for (int shift : {0, 8, 16, 24}) {
+    const double s = ((source >> shift) & 0xFF) * scale;
+    const double d = (dest >> shift) & 0xFF;
+    const double value = std::min(255.0, s + d * (1.0 - source_alpha));
+    out |= static_cast<uint32_t>(std::lround(value)) << shift;
+  }
+  return out;
+}
+
+::testing::AssertionResult NearArgb(uint32_t actual, uint32_t expected, int tolerance) {
+  for (int shift : {0, 8, 16, 24}) {
+    if (std::abs(static_cast<int>((actual >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) >
+        tolerance) {
+      char text[64];
+      std::snprintf(text, sizeof(text), "%08X is not near %08X", actual, expected);
+      return ::testing::AssertionFailure() << text;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(Blend, PremultipliedSourceOverMatchesTheReference) {
+  // Seven pixels a row, so that the four-at-a-time loop and its tail both
+  // run; every kind of alpha, and colours above their alpha.
+  const std::vector<uint32_t> source = {0x00000000, 0x01010000, 0x80400020, 0xFE00FE7F, 0xFFFF8000,
+                                        0x80FF0000, 0x00101010, 0x40404040, 0xC0102030, 0xFF000000,
+                                        0x20000010, 0x7F7F7F7F, 0x03020100, 0xFFFFFFFF};
+  const std::vector<uint32_t> dest = {0xFF0000FF, 0xFF00FF00, 0xFFFFFFFF, 0x00000000, 0x80808080,
+                                      0xFF123456, 0xFFFFFFFF, 0xFF000000, 0xFF0000FF, 0x40404040,
+                                      0xFFFFFFFF, 0xFF808080, 0xFF00FF00, 0x00000000};
+  for (int fade : {0, 1, 128, 240, 254, 255}) {
+    SCOPED_TRACE("fade " + std::to_string(fade));
+    // Rows in memory bottom-up: the pitch is negative.
+    std::vector<uint32_t> out = dest;
+    BlendPremultiplied(out.data() + 7, -7, source.data() + 7, -7, 7, 2, static_cast<uint8_t>(fade));
+    for (size_t i = 0; i < out.size(); ++i) {
+      EXPECT_TRUE(NearArgb(out[i], ReferenceBlend(dest[i], source[i], fade), 1)) << "pixel " << i;
+    }
+  }
+}
+
+// A 32-bit DIB section with its rows in memory bottom-up.
+class BottomUpCanvas {
+ public:
+  BottomUpCanvas(int width, int height, uint32_t background) : width_(width), height_(height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    bitmap_.reset(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    bits_ = static_cast<uint32_t*>(bits);
+    dc_.reset(::CreateCompatibleDC(nullptr));
+    old_ = ::SelectObject(dc_.get(), bitmap_.get());
+    for (int i = 0; i < width * height; ++i) bits_[i] = background;
+  }
+  ~BottomUpCanvas() { ::SelectObject(dc_.get(), old_); }
+  HDC dc() const { return dc_.get(); }
+  Render::PixelView pixels() const {
+    return Render::PixelView{bits_ + (height_ - 1) * width_, -static_cast<ptrdiff_t>(width_), width_, height_};
+  }
+  HBITMAP bitmap() const { return static_cast<HBITMAP>(bitmap_.get()); }
+  uint32_t At(int x, int y) const {
+    ::GdiFlush();
+    return bits_[(height_ - 1 - y) * width_ + x] & 0xFFFFFF;
+  }
+
+ private:
+  int width_;
+  int height_;
+  uint32_t* bits_ = nullptr;
+  UniqueGdiObject bitmap_;
+  UniqueMemoryDc dc_;
+  HGDIOBJ old_ = nullptr;
+};
+
+// Reads a pixel of any context, whatever its bitmap.
+uint32_t PixelOf(HDC dc, int x, int y) {
+  const COLORREF c = ::GetPixel(dc, x, y);
+  return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+TEST(Render, FadedPicturesBlendAsTheReferenceOnEveryKindOfTarget) {
+  // 8 x 4, alpha rising across, colour changing down.
+  std::vector<uint32_t> argb(32);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 8; ++x) argb[y * 8 + x] = (static_cast<uint32_t>(x * 36) << 24) | (0xF0 - y * 40) << 16 | 0x3000 | (y * 60);
+  }
+  argb[7] = 0xFF20C040;
+  const std::string file = Picture("faded", 8, 4, argb);
+  auto premultiplied = [&](int x, int y) {
+    const uint32_t p = argb[y * 8 + x];
+    const uint32_t a = p >> 24;
+    return (a << 24) | ((p >> 16 & 0xFF) * a / 255) << 16 | ((p >> 8 & 0xFF) * a / 255) << 8 | (p & 0xFF) * a / 255;
+  };
+  const uint32_t background = 0xFF3060A0;
+  const RECT item{2, 3, 10, 7};
+
+  for (int fade : {0, 77, 240, 255}) {
+    SCOPED_TRACE("fade " + std::to_string(fade));
+    const std::string image = "file='" + file + "' fade='" + std::to_string(fade) + "'";
+    auto expected = [&](int x, int y) {
+      if (x < item.left || x >= item.right || y < item.top || y >= item.bottom) return background & 0xFFFFFF;
+      return ReferenceBlend(background, premultiplied(x - item.left, y - item.top), fade) & 0xFFFFFF;
+    };
+    CSkinHostUI host;
+
+    // Lent pixels, top-down and bottom-up, also with logical coordinates
+    // moved by the window origin: drawn straight into.
+    Canvas top_down(12, 10, background);
+    {
+      const Render::PixelTarget lent(top_down.dc(), top_down.bitmap(), top_down.pixels());
+      ASSERT_TRUE(Render::DrawImageString(top_down.dc(), &host, item, item, image.c_str()));
+    }
+    BottomUpCanvas bottom_up(12, 10, background);
+    {
+      const Render::PixelTarget lent(bottom_up.dc(), bottom_up.bitmap(), bottom_up.pixels());
+      Render::DrawImageString(bottom_up.dc(), &host, item, item, image.c_str());
+    }
+    Canvas moved(12, 10, background);
+    {
+      const Render::PixelTarget lent(moved.dc(), moved.bitmap(), moved.pixels());
+      ::SetWindowOrgEx(moved.dc(), 1, 2, nullptr);
+      const RECT moved_item{item.left + 1, item.top + 2, item.right + 1, item.bottom + 2};
+      Render::DrawImageString(moved.dc(), &host, moved_item, moved_item, image.c_str());
+      ::SetWindowOrgEx(moved.dc(), 0, 0, nullptr);
+    }
+    // The platform blends pixels that were not lent, a lent bitmap under
+    // a clip that is not one rectangle, and a bitmap of the display's
+    // format.
+    Canvas not_lent(12, 10, background);
+    Render::DrawImageString(not_lent.dc(), &host, item, item, image.c_str());
+    Canvas clipped(12, 10, background);
+    {
+      const Render::PixelTarget lent(clipped.dc(), clipped.bitmap(), clipped.pixels());
+      UniqueGdiObject round(::CreateRoundRectRgn(0, 0, 13, 11, 4, 4));
+      ::SelectClipRgn(clipped.dc(), static_cast<HRGN>(round.get()));
+      Render::DrawImageString(clipped.dc(), &host, item, item, image.c_str());
+    }
+    HDC screen = ::GetDC(nullptr);
+    UniqueGdiObject display_bitmap(::CreateCompatibleBitmap(screen, 12, 10));
+    ::ReleaseDC(nullptr, screen);
+    UniqueMemoryDc display(::CreateCompatibleDC(nullptr));
+    ScopedSelect select(display.get(), display_bitmap.get());
+    Render::DrawColor(display.get(), RECT{0, 0, 12, 10}, background);
+    Render::DrawImageString(display.get(), &host, item, item, image.c_str());
+
+    for (int y = 0; y < 10; ++y) {
+      for (int x = 0; x < 12; ++x) {
+        SCOPED_TRACE("pixel " + std::to_string(x) + "," + std::to_string(y));
+        EXPECT_TRUE(Near(top_down.At(x, y), expected(x, y), 1));
+        EXPECT_TRUE(Near(bottom_up.At(x, y), expected(x, y), 1));
+        EXPECT_TRUE(Near(moved.At(x, y), expected(x, y), 1));
+        EXPECT_TRUE(Near(not_lent.At(x, y), expected(x, y), 1));
+        EXPECT_TRUE(Near(clipped.At(x, y), expected(x, y), 1));
+        EXPECT_TRUE(Near(PixelOf(display.get(), x, y), expected(x, y), 1));
+      }
+    }
+  }
 }
 
 TEST(ImageCache, OneEntryPerNameUntilEmptied) {

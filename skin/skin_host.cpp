@@ -9,6 +9,7 @@
 #include "skin/container.h"
 #include "skin/control.h"
 #include "skin/markup_text.h"
+#include "skin/render.h"
 
 namespace SkinUI {
 namespace {
@@ -273,6 +274,7 @@ SIZE CSkinHostUI::GetClientSize() const {
 void CSkinHostUI::DropOffscreen() {
   offscreen_dc_.reset();
   offscreen_bitmap_.reset();
+  offscreen_bits_ = nullptr;
   background_dc_.reset();
   background_bitmap_.reset();
 }
@@ -326,8 +328,8 @@ void CSkinHostUI::PaintPass() {
   // blending helpers work on them directly.
   if (!offscreen_dc_) {
     offscreen_dc_.reset(::CreateCompatibleDC(paint_dc_));
-    uint32_t* bits = nullptr;
-    offscreen_bitmap_ = CreatePremultipliedBitmap(std::max(width, 1), std::max(height, 1), &bits);
+    offscreen_size_ = SIZE{std::max(width, 1), std::max(height, 1)};
+    offscreen_bitmap_ = CreatePremultipliedBitmap(offscreen_size_.cx, offscreen_size_.cy, &offscreen_bits_);
   }
 
   PAINTSTRUCT ps;
@@ -352,6 +354,11 @@ void CSkinHostUI::PaintPass() {
           ScopedSelect background(background_dc_.get(), background_bitmap_.get());
           ::BitBlt(off, area.left, area.top, area_w, area_h, background_dc_.get(), area.left, area.top, SRCCOPY);
         }
+        // The offscreen pixels are ours and top-down: pictures are drawn
+        // straight into them.
+        const Render::PixelTarget lent(off, static_cast<HBITMAP>(offscreen_bitmap_.get()),
+                                       Render::PixelView{offscreen_bits_, offscreen_size_.cx, offscreen_size_.cx,
+                                                         offscreen_size_.cy});
         root_->DoPaint(off, area);
         std::vector<CControlUI*> post = post_paint_;
         for (CControlUI* control : post) control->DoPostPaint(off, area);

@@ -221,6 +221,8 @@ class CSkinHostUI {
   HDC paint_dc_ = nullptr;
   UniqueMemoryDc offscreen_dc_;
   UniqueGdiObject offscreen_bitmap_;
+  uint32_t* offscreen_bits_ = nullptr;  // top-down, offscreen_size_.cx a row
+  SIZE offscreen_size_{};
   UniqueMemoryDc background_dc_;
   UniqueGdiObject background_bitmap_;
   UniqueWindow tooltip_;

@@ -340,7 +340,10 @@ void BenchControls(int repaints, int steps) {
 int main(int argc, char** argv) {
   int repaints = 200;
   int steps = 300;
-  for (int i = 1; i + 1 < argc; ++i) {
+  bool banner_only = false;  // for a profiler: the banner steps alone
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--banner-only") == 0) banner_only = true;
+    if (i + 1 >= argc) break;
     if (std::strcmp(argv[i], "--repaints") == 0) repaints = std::max(10, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--steps") == 0) steps = std::max(10, std::atoi(argv[++i]));
   }
@@ -422,24 +425,33 @@ int main(int argc, char** argv) {
 
   // Banner steps as the installer makes them, 10 steps of fade per picture:
   // as its window starts (folder and progress panels hidden), then with
-  // both panels shown over the banner.
+  // both panels shown over the banner. Each step is followed by the
+  // baseline: the same paint cycle over the banner's area with one BitBlt.
   CControlUI* wheel = window.host.FindControl("wheel");
+  const RECT banner_rect = wheel->GetPos();
   struct BannerFigures {
     double median;
     double p90;
     double cpu;
+    double blit_median;
+    double blit_cpu;
+    double plain_cpu;   // the steps without the cycle's reload
+    double reload_cpu;  // the step that reloads the pictures, once a cycle
   };
   auto run_banner = [&](bool panels) {
     window.host.FindControl("browsedirbg")->SetVisible(panels);
     window.host.FindControl("progressbg")->SetVisible(panels);
     ::UpdateWindow(hwnd);
     Pump();
-    std::vector<double> times;
+    std::vector<double> times, blit_times;
     double cpu_total = 0;
+    double blit_cpu_total = 0;
+    double reload_cpu_total = 0;
+    int reloads = 0;
     int step = 0;
     char image[96];
     for (int round = 0; round < steps + 20; ++round) {
-      const double cpu = ProcessCpu();
+      double cpu = ProcessCpu();
       step = step >= 980 ? 0 : step + 10;
       const bool first = step < 500;
       const int limit_low = first ? 490 : 990;
@@ -458,14 +470,48 @@ int main(int argc, char** argv) {
       const double elapsed = Now() - start;
       if (round >= 20) {
         times.push_back(elapsed);
-        cpu_total += ProcessCpu() - cpu;
+        const double used = ProcessCpu() - cpu;
+        cpu_total += used;
+        if (step == 0) {
+          reload_cpu_total += used;
+          ++reloads;
+        }
       }
+      Pump();
+      window.plain = memory.get();
+      cpu = ProcessCpu();
+      const double blit = RepaintArea(hwnd, &banner_rect);
+      if (round >= 20) {
+        blit_times.push_back(blit);
+        blit_cpu_total += ProcessCpu() - cpu;
+      }
+      window.plain = nullptr;
       Pump();
     }
     std::sort(times.begin(), times.end());
-    return BannerFigures{times[times.size() / 2], times[times.size() * 9 / 10], cpu_total / steps};
+    return BannerFigures{times[times.size() / 2],
+                         times[times.size() * 9 / 10],
+                         cpu_total / steps,
+                         Median(blit_times),
+                         blit_cpu_total / steps,
+                         (cpu_total - reload_cpu_total) / std::max(steps - reloads, 1),
+                         reloads > 0 ? reload_cpu_total / reloads : 0};
+  };
+  auto print_banner = [](const char* name, const BannerFigures& figures) {
+    std::printf("banner step 541x355, %s: median %.3f ms, 90th percentile %.3f ms, CPU %.3f ms a step\n", name,
+                figures.median, figures.p90, figures.cpu);
+    std::printf("  of which: a step without the cycle's reload %.3f ms, the reload step %.3f ms (once in 99)\n",
+                figures.plain_cpu, figures.reload_cpu);
+    std::printf("  baseline, one BitBlt of the banner area: median %.3f ms, CPU %.3f ms (ratio by CPU %.2f)\n",
+                figures.blit_median, figures.blit_cpu, figures.cpu / figures.blit_cpu);
+    std::printf("  at 10 steps/s: %.2f %% of one core by CPU time (goal under 1 %%, under 1 ms a step): %s\n",
+                figures.cpu * 10 / 1000 * 100, figures.cpu < 1.0 ? "met" : "missed");
   };
   const BannerFigures start_state = run_banner(false);
+  if (banner_only) {
+    print_banner("as the window starts", start_state);
+    return 0;
+  }
   const BannerFigures panels_shown = run_banner(true);
 
   if (std::getenv("BENCH_SKIN_DETAIL") != nullptr) PrintControlTimes(window.host.GetRoot());
@@ -477,14 +523,8 @@ int main(int argc, char** argv) {
               full, full_cpu, full / blit);
   std::printf("  of which painting the tree:        median %.3f ms\n", Median(own_full));
   std::printf("  painting the banner area alone:    median %.3f ms\n", Median(own_banner));
-  const std::pair<const char*, BannerFigures> banner_runs[] = {{"as the window starts", start_state},
-                                                                {"with both panels shown", panels_shown}};
-  for (const auto& [name, figures] : banner_runs) {
-    std::printf("banner step 541x355, %s: median %.3f ms, 90th percentile %.3f ms, CPU %.3f ms a step\n", name,
-                figures.median, figures.p90, figures.cpu);
-    std::printf("  at 10 steps/s: %.2f %% of one core by CPU time (goal under 1 %%, under 1 ms a step): %s\n",
-                figures.cpu * 10 / 1000 * 100, figures.cpu < 1.0 ? "met" : "missed");
-  }
+  print_banner("as the window starts", start_state);
+  print_banner("with both panels shown", panels_shown);
   ::DestroyWindow(hwnd);
   BenchControls(repaints, steps);
   return 0;
