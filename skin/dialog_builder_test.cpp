@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -88,6 +89,47 @@ TEST(DialogBuilder, RegistersFontsInOrderWithTheirDefaults) {
   EXPECT_EQ(host.GetFont(7), host.GetDefaultFontInfo()->handle()) << "out of range: the default font";
   EXPECT_EQ(host.GetFont("新宋体", 14, true, false, false), first->handle());
   EXPECT_EQ(host.GetFont("新宋体", 14, false, false, false), nullptr);
+}
+
+// The face of a font handle as it was asked for.
+std::string FaceOf(HFONT font) {
+  LOGFONTA description{};
+  ::GetObjectA(font, sizeof(description), &description);
+  return description.lfFaceName;
+}
+
+TEST(SkinFonts, TheProcessDefaultFaceServesTheDefaultFontAndFontsWithoutAFace) {
+  CSkinHostUI before;
+  const std::string system_face = before.GetDefaultFontInfo()->face;
+  ASSERT_NE(system_face, "微软雅黑");
+
+  CSkinHostUI::SetDefaultFontFace("微软雅黑");
+  CSkinHostUI host;
+  const TFontInfo* chosen = host.GetDefaultFontInfo();
+  EXPECT_EQ(chosen->face, "微软雅黑");
+  EXPECT_EQ(FaceOf(chosen->handle()), "微软雅黑");
+  LOGFONTA gui{};
+  ::GetObjectA(::GetStockObject(DEFAULT_GUI_FONT), sizeof(gui), &gui);
+  EXPECT_EQ(chosen->size, std::abs(static_cast<int>(gui.lfHeight))) << "only the face changes";
+  EXPECT_EQ(before.GetDefaultFontInfo()->face, system_face) << "a host made before keeps its font";
+
+  const HFONT faceless = host.AddFont("", 14, false, false, false);
+  ASSERT_NE(faceless, nullptr);
+  EXPECT_EQ(host.GetFontInfo(0)->face, "微软雅黑");
+  EXPECT_EQ(FaceOf(faceless), "微软雅黑");
+  EXPECT_EQ(FaceOf(host.AddFont("新宋体", 14, false, false, false)), "新宋体") << "an own face wins";
+  host.SetDefaultFont("", 16, true, false, false);
+  EXPECT_EQ(host.GetDefaultFontInfo()->face, "微软雅黑");
+
+  // At most 31 bytes, never half a double-byte character.
+  CSkinHostUI::SetDefaultFontFace("一二三四五六七八九十一二三四五六七八");
+  EXPECT_EQ(CSkinHostUI::GetDefaultFontFace(), "一二三四五六七八九十一二三四五");
+  CSkinHostUI::SetDefaultFontFace(nullptr);
+  EXPECT_EQ(CSkinHostUI::GetDefaultFontFace(), "");
+  CSkinHostUI after;
+  EXPECT_EQ(after.GetDefaultFontInfo()->face, system_face) << "no default face: the system's choice again";
+  after.AddFont("", 14, false, false, false);
+  EXPECT_EQ(after.GetFontInfo(0)->face, "");
 }
 
 class TagCallback : public IDialogBuilderCallback {

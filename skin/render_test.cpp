@@ -235,6 +235,48 @@ TEST(Render, ColourFillsAndAControlsBackground) {
   }
 }
 
+// Colours of controls with colorhsl under the process-wide adjustment
+// (hue 180, saturation 100 and lightness 100 change nothing), worked out
+// by hand: #336699 is hue 210, saturation 0.5, lightness 0.4; turned by 60
+// to hue 270 it is #663399.
+TEST(Render, ColorHslAdjustsTheColoursOfControlsThatAskForIt) {
+  struct Case {
+    const char* comment;
+    bool use;
+    short hue, saturation, lightness;
+    const char* attributes;
+    uint32_t middle;  // bkcolor at the centre
+    uint32_t edge;    // the border's pixel at the top-left
+  } cases[] = {
+      {"no change", true, 180, 100, 100, "colorhsl=\"true\" bkcolor=\"#FFFF0000\"", kRed, kRed},
+      {"red turned by 120 is green", true, 300, 100, 100, "colorhsl=\"true\" bkcolor=\"#FFFF0000\"", kGreen, kGreen},
+      {"red turned back by 120 is blue", true, 60, 100, 100, "colorhsl=\"true\" bkcolor=\"#FFFF0000\"", kBlue, kBlue},
+      {"no saturation: grey of the same lightness", true, 180, 0, 100, "colorhsl=\"true\" bkcolor=\"#FFFF0000\"",
+       0x808080, 0x808080},
+      {"half the lightness", true, 180, 100, 50, "colorhsl=\"true\" bkcolor=\"#FFFF0000\"", 0x800000, 0x800000},
+      {"double the lightness: white", true, 180, 100, 200, "colorhsl=\"true\" bkcolor=\"#FFFF0000\"", kWhite,
+       kWhite},
+      {"#336699 turned by 60; the red border to yellow", true, 240, 100, 100,
+       "colorhsl=\"true\" bkcolor=\"#FF336699\"", 0x663399, 0xFFFF00},
+      {"a control without colorhsl keeps its colours", true, 300, 100, 100, "bkcolor=\"#FFFF0000\"", kRed, kRed},
+      {"the adjustment turned off", false, 300, 100, 100, "colorhsl=\"true\" bkcolor=\"#FFFF0000\"", kRed, kRed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment);
+    CSkinHostUI::SetHSL(c.use, c.hue, c.saturation, c.lightness);
+    CControlUI control;
+    control.ApplyAttributeList(c.attributes);
+    control.ApplyAttributeList("bordercolor=\"#FFFF0000\" bordersize=\"1\"");
+    const RECT item{0, 0, 10, 10};
+    control.SetPos(item);
+    Canvas canvas(10, 10, kBlack);
+    control.DoPaint(canvas.dc(), item);
+    EXPECT_TRUE(Near(canvas.At(5, 5), c.middle, 1));
+    EXPECT_TRUE(Near(canvas.At(0, 0), c.edge, 1)) << "the border colour too";
+  }
+  CSkinHostUI::SetHSL(false, 180, 100, 100);
+}
+
 TEST(Render, MissingOrCorruptPicturesDrawNothingAndAreTriedAgain) {
   CSkinHostUI host;
   korvac_test::WriteFile("render test corrupt.png", "\x89PNG\r\n\x1a\nnot a picture at all");

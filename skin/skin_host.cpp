@@ -24,6 +24,11 @@ short g_hue = 180;
 short g_saturation = 100;
 short g_lightness = 100;
 
+std::string& DefaultFontFace() {
+  static std::string face;
+  return face;
+}
+
 std::vector<CSkinHostUI*>& Hosts() {
   static std::vector<CSkinHostUI*> hosts;
   return hosts;
@@ -106,6 +111,11 @@ CSkinHostUI::CSkinHostUI() {
   LOGFONTA description{};
   ::GetObjectA(::GetStockObject(DEFAULT_GUI_FONT), sizeof(description), &description);
   description.lfCharSet = DEFAULT_CHARSET;
+  const std::string& face = DefaultFontFace();
+  if (!face.empty()) {
+    std::memset(description.lfFaceName, 0, sizeof(description.lfFaceName));
+    std::memcpy(description.lfFaceName, face.c_str(), face.size());
+  }
   default_font_.font.reset(::CreateFontIndirectA(&description));
   default_font_.face = description.lfFaceName;
   default_font_.size = std::abs(static_cast<int>(description.lfHeight));
@@ -1025,7 +1035,7 @@ namespace {
 UniqueGdiObject MakeFont(const char* face, int size, bool bold, bool underline, bool italic, std::string* cut_face) {
   LOGFONTA description{};
   ::GetObjectA(::GetStockObject(DEFAULT_GUI_FONT), sizeof(description), &description);
-  *cut_face = ClipText(face, LF_FACESIZE - 1);
+  *cut_face = ClipText(face != nullptr && *face != '\0' ? face : DefaultFontFace().c_str(), LF_FACESIZE - 1);
   std::memset(description.lfFaceName, 0, sizeof(description.lfFaceName));
   std::memcpy(description.lfFaceName, cut_face->c_str(), cut_face->size());
   description.lfCharSet = DEFAULT_CHARSET;
@@ -1193,6 +1203,12 @@ void CSkinHostUI::SetResourceInstance(HINSTANCE instance) { g_resource_instance 
 HINSTANCE CSkinHostUI::GetResourceInstance() {
   return g_resource_instance != nullptr ? g_resource_instance : GetInstance();
 }
+
+void CSkinHostUI::SetDefaultFontFace(const char* face) {
+  DefaultFontFace() = ClipText(face != nullptr ? face : "", LF_FACESIZE - 1);
+}
+
+const std::string& CSkinHostUI::GetDefaultFontFace() { return DefaultFontFace(); }
 
 void CSkinHostUI::SetHSL(bool use, short hue, short saturation, short lightness) {
   g_hsl_used = use;

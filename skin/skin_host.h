@@ -144,6 +144,8 @@ class CSkinHostUI {
   // Fonts: by index (the default font when out of range) or description.
   const TFontInfo* GetDefaultFontInfo();
   void SetDefaultFont(const char* face, int size, bool bold, bool underline, bool italic);
+  // A font with an empty face takes the process-wide default face, when
+  // one is set (SetDefaultFontFace).
   HFONT AddFont(const char* face, int size, bool bold, bool underline, bool italic);
   HFONT GetFont(int index);
   HFONT GetFont(const char* face, int size, bool bold, bool underline, bool italic);
@@ -186,6 +188,11 @@ class CSkinHostUI {
   static HINSTANCE GetInstance();
   static void SetResourceInstance(HINSTANCE instance);
   static HINSTANCE GetResourceInstance();
+  // The face that the default font of every host made from now on, and
+  // every font without a face of its own, uses (at most 31 bytes are
+  // kept); empty (the start) leaves the system's choice.
+  static void SetDefaultFontFace(const char* face);
+  static const std::string& GetDefaultFontFace();
   static void SetHSL(bool use, short hue, short saturation, short lightness);
   static void GetHSL(short* hue, short* saturation, short* lightness);
   static bool IsHSLUsed();

@@ -8,10 +8,12 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/text.h"
@@ -19,8 +21,10 @@
 #include "skin/control.h"
 #include "skin/dialog_builder.h"
 #include "skin/gdi_handles.h"
+#include "skin/image_loader.h"
 #include "skin/markup_values.h"
 #include "skin/window_wnd.h"
+#include "tests/skin/png_writer.h"
 
 namespace SkinUI {
 namespace {
@@ -548,6 +552,95 @@ TEST(SkinHost, SystemTimerIdsWrapWithoutTakingALiveTimersId) {
   EXPECT_FALSE(other->SetTimer(256, 1000));
   window.host.KillTimer(other);
   EXPECT_TRUE(other->SetTimer(256, 1000)) << "ids free again";
+}
+
+}  // namespace
+}  // namespace SkinUI
+
+namespace SkinUI {
+namespace {
+
+// A 32-bit top-down bitmap in a memory context, read back as 0xRRGGBB.
+class Snapshot {
+ public:
+  Snapshot(int width, int height) : width_(width), height_(height) {
+    bitmap_ = CreatePremultipliedBitmap(width, height, &bits_);
+    dc_.reset(::CreateCompatibleDC(nullptr));
+    old_ = ::SelectObject(dc_.get(), bitmap_.get());
+    for (int i = 0; i < width * height; ++i) bits_[i] = 0xFF00FF00;  // green: painted by nobody
+  }
+  ~Snapshot() { ::SelectObject(dc_.get(), old_); }
+  HDC dc() const { return dc_.get(); }
+  uint32_t At(int x, int y) const {
+    ::GdiFlush();
+    return bits_[y * width_ + x] & 0xFFFFFF;
+  }
+
+ private:
+  int width_;
+  int height_;
+  uint32_t* bits_ = nullptr;
+  UniqueGdiObject bitmap_;
+  UniqueMemoryDc dc_;
+  HGDIOBJ old_ = nullptr;
+};
+
+// WM_PRINTCLIENT and PrintWindow paint the same pixels as the paint pass
+// shows: colours, a gradient, a border, a faded half-transparent picture
+// (blended by the platform there and by the toolkit in the paint pass) and
+// text.
+TEST(SkinHost, PrintingTheClientAreaPaintsWhatThePaintPassShows) {
+  std::vector<uint32_t> picture(40 * 30);
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 40; ++x) picture[y * 40 + x] = (static_cast<uint32_t>(60 + x * 4) << 24) | 0xC02000 | (y * 8);
+  }
+  ASSERT_TRUE(korvac_test::WritePng("skin print picture.png", 40, 30, picture));
+  TestWindow window(
+      "<Window size=\"200,120\"><Font name=\"新宋体\" size=\"14\"/>"
+      "<VerticalLayout bkcolor=\"#FFF0F4FA\">"
+      "<Control height=\"30\" bkcolor=\"#FF2080E0\" bkcolor2=\"#FFFFFFFF\"/>"
+      "<Control height=\"40\" bkimage=\"file='skin print picture.png' fade='180'\" bordercolor=\"#FF333333\" "
+      "bordersize=\"2\"/>"
+      "<Probe height=\"30\" font=\"0\" text=\"安装目录 Korvac\"/>"
+      "</VerticalLayout></Window>");
+  window.Show();
+  window.Pump(100);
+  const int width = 200;
+  const int height = 120;
+
+  Snapshot shown(width, height);
+  HDC screen = ::GetDC(window.GetHWND());
+  ::BitBlt(shown.dc(), 0, 0, width, height, screen, 0, 0, SRCCOPY);
+  ::ReleaseDC(window.GetHWND(), screen);
+
+  Snapshot printed(width, height);
+  ::SendMessageA(window.GetHWND(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(printed.dc()), PRF_CLIENT);
+  Snapshot whole(width, height);
+  ASSERT_TRUE(::PrintWindow(window.GetHWND(), whole.dc(), PW_CLIENTONLY));
+
+  int differ_printed = 0;
+  int differ_whole = 0;
+  int text_pixels = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t expected = shown.At(x, y);
+      for (auto [snapshot, differ] : {std::pair{&printed, &differ_printed}, std::pair{&whole, &differ_whole}}) {
+        const uint32_t got = snapshot->At(x, y);
+        bool alike = true;
+        for (int shift : {0, 8, 16}) {
+          alike = alike && std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) <= 1;
+        }
+        if (!alike && ++*differ <= 5) {
+          ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got << " printed, " << expected << " shown";
+        }
+      }
+      if (y >= 70 && (expected & 0xFF) < 0x80) ++text_pixels;
+    }
+  }
+  EXPECT_EQ(differ_printed, 0);
+  EXPECT_EQ(differ_whole, 0);
+  EXPECT_GT(text_pixels, 30) << "the text was drawn";
+  EXPECT_NE(shown.At(100, 50), 0xF0F4FAu) << "the picture was drawn";
 }
 
 }  // namespace

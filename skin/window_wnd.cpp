@@ -72,6 +72,8 @@ void CWindowWnd::Unsubclass() {
   old_proc_ = ::DefWindowProcA;
   ::RemovePropA(hwnd_, kObjectProperty);
   subclassed_ = false;
+  // The window is no longer ours: the object may take over another.
+  hwnd_ = nullptr;
 }
 
 void CWindowWnd::ShowWindow(bool show, bool take_focus) {

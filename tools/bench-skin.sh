@@ -2,7 +2,7 @@
 # The skin toolkit's painting benchmark: builds bench_skin.exe in the 64-bit
 # tree and runs it under Wine (README "Benchmarks").
 #
-#   tools/bench-skin.sh [BUILD_DIR] [--repaints N] [--steps N]
+#   tools/bench-skin.sh [BUILD_DIR] [--repaints N] [--steps N] [--banner-only]
 #
 # BENCH_SKIN_DETAIL=1 also prints each control's painting time.
 set -euo pipefail
