@@ -41,7 +41,7 @@ EXPECTED = {
         137: ("PNG", (541, 355), []),          # the other banner
     },
     "uninstaller": {
-        101: ("PNG", (541, 402), []),          # the floating layout (4,0)-(545,402)
+        101: ("PNG", (541, 402), []),          # the root layout: the whole client area
         103: ("PNG", (119, 156), BUTTON_103),  # the 119 x 39 buttons
         107: ("PNG", (538, 16), []),           # progress track
         108: ("PNG", (538, 11), []),           # progress fore

@@ -34,7 +34,8 @@ expects the controls that it frames):
                     110, so only the illustration and slogan cross-fade.
     123  538 x 11   progress bar fore picture (drawn unstretched).
   uninstaller
-    101  541 x 402  window background (the floating layout at x 4); rows
+    101  541 x 402  window background (on the skin's root layout, which
+                    covers the whole client area whatever its pos); rows
                     351-401 are the bottom bar for the buttons and the
                     progress.
     103  119 x 156  push button, four states of 119 x 39 stacked: normal

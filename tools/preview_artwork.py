@@ -146,21 +146,23 @@ def installer_window(artdir, step, banner_step=240, progress=0, panel=False, hot
 
 
 # ---------------------------------------------------------------------------
-# Uninstaller: the floating layout at x 4; left picture (0,0)-(285,351);
-# the steps on the right; bottom bar 351..402.
+# Uninstaller: the skin's floating layout is its root, which the toolkit lays
+# over the whole client area (its pos of 4,0 has no effect), so the skin's
+# positions are window positions; left picture (0,0)-(285,351); the steps
+# on the right; bottom bar 351..402.
 
-RIGHT = (289, 0, 541, 351)
+RIGHT = (285, 0, 537, 351)
 
 
 def uninstaller_window(artdir, step, frame=0, ask=True, hot_button=None):
     P = lambda rid: load(artdir, "uninstaller", rid)  # noqa: E731
     win = Window()
-    win.image(P(101), (4, 0, 545, 402))
-    win.image(P(121), (4, 0, 289, 351))
+    win.image(P(101), (0, 0, 541, 402))
+    win.image(P(121), (0, 0, 285, 351))
     gif = P(110)
     gif.seek(frame)
-    win.image(gif.convert("RGB"), (105, 123, 205, 179))
-    buttons = [(152, 357, 271, 396), (281, 357, 400, 396), (410, 357, 529, 396)]
+    win.image(gif.convert("RGB"), (101, 123, 201, 179))
+    buttons = [(148, 357, 267, 396), (277, 357, 396, 396), (406, 357, 525, 396)]
 
     def button(rect, label, colour=art.INK, state=0):
         win.image(P(103), rect, source=(0, 39 * state, 119, 39 * (state + 1)))
@@ -171,30 +173,30 @@ def uninstaller_window(artdir, step, frame=0, ask=True, hot_button=None):
         win.text((l, 56, r, 92), "呜呜呜，主人你不要我了么？", 18, art.NAVY, align="center", bold=True)
     if step == "question":
         cells = art.CHECK_CELLS
-        win.image(P(120), (300, 176, 327, 195), source=cells["selected" if ask else "normal"])
-        win.text((327, 170, 541, 200), "卸载之前，能问你", 14, art.INK)
-        win.text((300, 196, 541, 226), "最后一个问题吗？", 14, art.INK)
+        win.image(P(120), (296, 176, 323, 195), source=cells["selected" if ask else "normal"])
+        win.text((323, 170, 537, 200), "卸载之前，能问你", 14, art.INK)
+        win.text((296, 196, 537, 226), "最后一个问题吗？", 14, art.INK)
         labels = ("曾经爱过", "累觉不爱", "继续爱") if ask else ("跳过", "下一步", "取消")
         for i, (rect, text) in enumerate(zip(buttons, labels)):
             button(rect, text, GREEN if i == 2 else art.INK, 1 if hot_button == i else 0)
     elif step == "survey":
-        win.text((300, 100, 541, 122), "请告诉Tilda卸载的原因,我们一定改进", 12, art.MUTED)
+        win.text((296, 100, 537, 122), "请告诉Tilda卸载的原因,我们一定改进", 12, art.MUTED)
         for i, (name, ticked) in enumerate((("界面不好看", True), ("速度比较慢", False), ("程序崩溃", False))):
             y = 134 + i * 26
-            win.image(P(120), (300, y, 327, y + 19), source=art.CHECK_CELLS["selected" if ticked else "normal"])
-            win.text((327, y - 2, 541, y + 21), name, 12, art.INK)
-        win.text((300, 214, 541, 236), "其他原因或者你想对Tilda说的话:", 12, art.MUTED)
-        win.image(P(120), (300, 242, 530, 317), source=art.FRAME_SOURCE, corner=art.FRAME_CORNER)
-        win.text((307, 248, 524, 264), "希望以后能支持", 12, art.INK)
+            win.image(P(120), (296, y, 323, y + 19), source=art.CHECK_CELLS["selected" if ticked else "normal"])
+            win.text((323, y - 2, 537, y + 21), name, 12, art.INK)
+        win.text((296, 214, 537, 236), "其他原因或者你想对Tilda说的话:", 12, art.MUTED)
+        win.image(P(120), (296, 242, 526, 317), source=art.FRAME_SOURCE, corner=art.FRAME_CORNER)
+        win.text((303, 248, 520, 264), "希望以后能支持", 12, art.INK)
         button(buttons[1], "卸载")
         button(buttons[2], "取消")
     elif step == "removing":
         win.image(P(109), (l + (r - l - 204) // 2, 120, l + (r - l - 204) // 2 + 204, 194))
-        win.text((16, 354, 300, 378), "正在卸载...", 12, art.MUTED)
-        win.image(P(107), (4, 378, 542, 394))
+        win.text((12, 354, 296, 378), "正在卸载...", 12, art.MUTED)
+        win.image(P(107), (0, 378, 538, 394))
         bar = int(538 * 0.62)
         top = 378 + art.PROGRESS_TOP
-        win.image(P(108), (4, top, 4 + bar, top + 11), source=(0, 0, bar, 11))
+        win.image(P(108), (0, top, bar, top + 11), source=(0, 0, bar, 11))
     else:
         win.image(P(109), (l + (r - l - 204) // 2, 110, l + (r - l - 204) // 2 + 204, 184))
         win.text((l, 196, r, 226), "《Korvaria》已经卸载完成", 14, art.INK, align="center")

@@ -7,6 +7,7 @@
 // Usage: artwork_render.exe OUT.png
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -86,13 +87,14 @@ class ArtworkWindow : public CWindowWnd, public IDialogBuilderCallback {
 
 #ifdef KORVAC_ARTWORK_UNINSTALLER
 // The question step: the side picture, the check box and the three buttons,
-// and the survey's text frame stretched from its nine-patch.
+// and the survey's text frame stretched from its nine-patch. As in the
+// uninstaller's skin, the floating layout is the root, which takes the
+// whole client area whatever its pos says.
 const char kSkin[] = R"(<?xml version="1.0" encoding="utf-8"?>
 <Window size="541,402">
   <Font name="新宋体" size="12"/><Font name="微软雅黑" size="14"/>
   <Font name="新宋体" size="14"/><Font name="微软雅黑" size="18"/>
-  <VerticalLayout>
-    <VerticalLayout float="true" pos="4,0,545,402" bkimage="res='101' restype='png'">
+  <VerticalLayout float="true" pos="4,0,545,402" bkimage="res='101' restype='png'">
       <Control float="true" pos="0,0,285,351" bkimage="res='121' restype='png'"/>
       <Control float="true" pos="101,123,201,179" bkimage="res='110' restype='png'"/>
       <Text float="true" pos="285,56,537,92" font="3" align="center" textcolor="#FF0C2A57" text="呜呜呜，主人你不要我了么？"/>
@@ -103,7 +105,6 @@ const char kSkin[] = R"(<?xml version="1.0" encoding="utf-8"?>
       <Text float="true" pos="148,357,267,396" bkimage="res='103' restype='png' source='0,0,119,39'" font="1" align="center" text="曾经爱过"/>
       <Text float="true" pos="277,357,396,396" bkimage="res='103' restype='png' source='0,39,119,78'" font="1" align="center" text="累觉不爱"/>
       <Text float="true" pos="406,357,525,396" bkimage="res='103' restype='png' source='0,0,119,39'" font="1" align="center" textcolor="#FF1F9D55" text="继续爱"/>
-    </VerticalLayout>
   </VerticalLayout>
 </Window>
 )";
@@ -192,8 +193,21 @@ int main(int argc, char** argv) {
   UniqueGdiObject canvas = CreatePremultipliedBitmap(541, 402, &bits);
   UniqueMemoryDc canvas_dc(::CreateCompatibleDC(nullptr));
   ScopedSelect select(canvas_dc.get(), canvas.get());
+  // A value no picture or fill leaves behind: what still holds it was
+  // painted by nothing.
+  constexpr uint32_t kUnpainted = 0x00FF00FFu;
+  std::fill(bits, bits + 541 * 402, kUnpainted);
   root->DoPaint(canvas_dc.get(), whole);
   ::GdiFlush();
+  int unpainted = 0;
+  for (int i = 0; i < 541 * 402; ++i) {
+    if (bits[i] != kUnpainted) continue;
+    if (unpainted++ == 0) std::printf("painted by nothing: (%d, %d)", i % 541, i / 541);
+  }
+  if (unpainted > 0) {
+    std::printf(" and %d more pixels\n", unpainted - 1);
+    failed = 1;
+  }
   std::vector<uint32_t> pixels(bits, bits + 541 * 402);
   for (uint32_t& p : pixels) p |= 0xFF000000u;  // the window is opaque
   korvac_test::WritePng(argv[1], 541, 402, pixels);
