@@ -74,11 +74,24 @@ struct CoTaskMemTraits {  // buffers the shell and COM hand back to their caller
   static void Close(Type m) { ::CoTaskMemFree(m); }
 };
 
+struct ModuleTraits {  // LoadLibrary
+  using Type = HMODULE;
+  static Type Empty() { return nullptr; }
+  static void Close(Type module) { ::FreeLibrary(module); }
+};
+struct ProcessHeapTraits {  // buffers a foreign function allocates on the process heap
+  using Type = void*;
+  static Type Empty() { return nullptr; }
+  static void Close(Type m) { ::HeapFree(::GetProcessHeap(), 0, m); }
+};
+
 using UniqueHandle = UniqueResource<HandleTraits>;
 using UniqueFileHandle = UniqueResource<FileHandleTraits>;
 using UniqueFindHandle = UniqueResource<FindHandleTraits>;
 using UniqueRegKey = UniqueResource<RegKeyTraits>;
 using UniqueLocal = UniqueResource<LocalMemTraits>;
 using UniqueCoTaskMem = UniqueResource<CoTaskMemTraits>;
+using UniqueModule = UniqueResource<ModuleTraits>;
+using UniqueProcessHeap = UniqueResource<ProcessHeapTraits>;
 
 }  // namespace korvac

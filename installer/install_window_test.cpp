@@ -5,13 +5,14 @@
 #include "installer/install_window.h"
 
 #include <windows.h>
-#include <objbase.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
+#include "common/gdi_handles.h"
+#include "common/scoped_com.h"
 #include "installer/disk_space.h"
 #include "installer/install_root.h"
 #include "skin/control.h"
@@ -57,23 +58,23 @@ TEST(BannerTest, OneCycleIsNinetyNineStepsThatCrossFadeBothPictures) {
 class InstallWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CoInitialize(nullptr);
     SkinUI::CSkinHostUI::SetInstance(GetModuleHandleA(nullptr));
     frame_ = new CInstallFrameWnd;
-    window_ = frame_->Create(nullptr, "Korvaria安装程序",
-                             WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS |
-                                 WS_CLIPCHILDREN,
-                             0, 0, 0, 541, 402);
-    ASSERT_NE(window_, nullptr);
+    window_.reset(frame_->Create(nullptr, "Korvaria安装程序",
+                                 WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU |
+                                     WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                                 0, 0, 0, 541, 402));
+    ASSERT_TRUE(window_);
     frame_->CenterWindow();
-    ShowWindow(window_, SW_SHOW);
+    ShowWindow(window_.get(), SW_SHOW);
     // "windowinit" comes with the first paint.
     for (int waited = 0; waited < 5000 && Text("installDir").empty(); waited += 50) Pump(50);
   }
   void TearDown() override {
-    if (window_ != nullptr && IsWindow(window_)) DestroyWindow(window_);
+    // A window its program closed is gone already; its handle is no longer ours.
+    if (!IsWindow(window_.get())) window_.release();
+    window_.reset();
     Pump(50);
-    CoUninitialize();
   }
 
   bool Pump(DWORD ms) {
@@ -106,9 +107,9 @@ class InstallWindowTest : public ::testing::Test {
   void Click(const char* name) {
     const RECT pos = Control(name)->GetPos();
     const LPARAM point = MAKELPARAM((pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
-    PostMessageA(window_, WM_MOUSEMOVE, 0, point);
-    PostMessageA(window_, WM_LBUTTONDOWN, MK_LBUTTON, point);
-    PostMessageA(window_, WM_LBUTTONUP, 0, point);
+    PostMessageA(window_.get(), WM_MOUSEMOVE, 0, point);
+    PostMessageA(window_.get(), WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PostMessageA(window_.get(), WM_LBUTTONUP, 0, point);
     Pump(100);
   }
 
@@ -148,8 +149,9 @@ class InstallWindowTest : public ::testing::Test {
     EXPECT_TRUE(matched) << shown << " (" << gigabytes << "G free now)";
   }
 
+  ScopedCom com_;  // before the window, which uses COM until it is destroyed
   CInstallFrameWnd* frame_ = nullptr;
-  HWND window_ = nullptr;
+  UniqueWindow window_;
   bool quit_ = false;
 };
 
@@ -160,15 +162,15 @@ TEST_F(InstallWindowTest, OpensOnTheChooseStepWithTheDefaultFolderAndItsDisk) {
   EXPECT_EQ(Text("installDir"), DefaultFolder());
   ExpectDiskText(DefaultFolder().substr(0, 3));
   RECT client{};
-  GetClientRect(window_, &client);
+  GetClientRect(window_.get(), &client);
   EXPECT_EQ(client.right, 541);
   EXPECT_EQ(client.bottom, 402);
   RECT window{};
-  GetWindowRect(window_, &window);
+  GetWindowRect(window_.get(), &window);
   // The banner's top drags the window; the bottom bar does not.
-  EXPECT_EQ(SendMessageA(window_, WM_NCHITTEST, 0, MAKELPARAM(window.left + 150, window.top + 30)),
+  EXPECT_EQ(SendMessageA(window_.get(), WM_NCHITTEST, 0, MAKELPARAM(window.left + 150, window.top + 30)),
             HTCAPTION);
-  EXPECT_EQ(SendMessageA(window_, WM_NCHITTEST, 0, MAKELPARAM(window.left + 150, window.top + 380)),
+  EXPECT_EQ(SendMessageA(window_.get(), WM_NCHITTEST, 0, MAKELPARAM(window.left + 150, window.top + 380)),
             HTCLIENT);
 }
 
@@ -211,13 +213,13 @@ TEST_F(InstallWindowTest, ProgressLeadsToTheFinishedStepAndItsShortcut) {
   TestFolder desktop;
   frame_->task().set_install_folder(desktop.path() + "Korvac\\");
   frame_->task().set_desktop_folder(desktop.path().substr(0, desktop.path().size() - 1));
-  PostMessageA(window_, WM_INSTALL_PROGRESS, 40, 0);
+  PostMessageA(window_.get(), WM_INSTALL_PROGRESS, 40, 0);
   Pump(50);
   EXPECT_EQ(static_cast<SkinUI::CProgressUI*>(Control("progress")->GetInterface("Progress"))
                 ->GetValue(),
             40);
   EXPECT_FALSE(PathExists(desktop.path() + "Korvaria.lnk"));
-  PostMessageA(window_, WM_INSTALL_PROGRESS, 100, 0);
+  PostMessageA(window_.get(), WM_INSTALL_PROGRESS, 100, 0);
   Pump(50);
   EXPECT_TRUE(Visible("install_step_3"));  // no click started it: bar 1 still shows
   EXPECT_FALSE(Visible("install_step_2"));
@@ -231,11 +233,11 @@ TEST_F(InstallWindowTest, AnErrorReportEndsInTheFailedStepWithoutAShortcut) {
   TestFolder desktop;
   frame_->task().set_install_folder(desktop.path() + "Korvac\\");
   frame_->task().set_desktop_folder(desktop.path().substr(0, desktop.path().size() - 1));
-  PostMessageA(window_, WM_INSTALL_PROGRESS, 30, 0);
-  PostMessageA(window_, WM_INSTALL_PROGRESS, 0, 1);
+  PostMessageA(window_.get(), WM_INSTALL_PROGRESS, 30, 0);
+  PostMessageA(window_.get(), WM_INSTALL_PROGRESS, 0, 1);
   // A worker that goes on to register after a failed extraction reports
   // 100 all the same: the installation stays failed.
-  PostMessageA(window_, WM_INSTALL_PROGRESS, 100, 0);
+  PostMessageA(window_.get(), WM_INSTALL_PROGRESS, 100, 0);
   Pump(100);
   EXPECT_TRUE(frame_->failed());
   EXPECT_EQ(Step(), 3);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/unique_handle.h"
 #include "tests/skin/gif_writer.h"
 #include "tests/skin/skin_window.h"
 
@@ -120,9 +121,10 @@ TEST(ButtonGif, FromAResourceOfTypePngAndWithAMask) {
   skintest::GifFrame halves = SolidFrame(100, 56, 0, 10);
   for (int y = 0; y < 56; ++y)
     for (int x = 50; x < 100; ++x) halves.indices[y * 100 + x] = 1;
-  HMODULE module = skintest::MakeResourceModule("PNG", 110, MakeGif(100, 56, {kRed, kGreen}, {halves}));
-  ASSERT_NE(module, nullptr);
-  CSkinHostUI::SetResourceInstance(module);
+  const korvac::UniqueModule module(
+      skintest::MakeResourceModule("PNG", 110, MakeGif(100, 56, {kRed, kGreen}, {halves})));
+  ASSERT_TRUE(module);
+  CSkinHostUI::SetResourceInstance(module.get());
   SkinWindow window(GifSkin("res='110' restype='png' mask='#FF00FF00'"), 200, 100);
   CSkinHostUI::SetResourceInstance(::GetModuleHandleA(nullptr));
   auto* button = window.Find<CButtonGifUI>("gif");
@@ -130,7 +132,6 @@ TEST(ButtonGif, FromAResourceOfTypePngAndWithAMask) {
   ASSERT_NE(button->GetGifHandler(), nullptr) << "decoded by its content, not its type name";
   EXPECT_EQ(window.Pixel(30, 30), kRed);
   EXPECT_EQ(window.Pixel(90, 30), kWhite) << "masked pixels are transparent";
-  ::FreeLibrary(module);
 }
 
 TEST(ButtonGif, BadPicturesGiveAButtonWithoutAnimation) {

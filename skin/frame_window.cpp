@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/gdi_handles.h"
 #include "skin/control.h"
 #include "skin/skin_host.h"
 
@@ -15,10 +16,10 @@ void CutToRoundCorners(CSkinHostUI& host, HWND window) {
   GetWindowRect(window, &rect);
   OffsetRect(&rect, -rect.left, -rect.top);
   // The region's right and bottom edges are exclusive.
-  HRGN region = CreateRoundRectRgn(rect.left, rect.top, rect.right + 1, rect.bottom + 1, corner.cx,
-                                   corner.cy);
-  // The window owns the region from here on.
-  if (region != nullptr && !SetWindowRgn(window, region, TRUE)) DeleteObject(region);
+  korvac::UniqueGdiObject region(CreateRoundRectRgn(rect.left, rect.top, rect.right + 1,
+                                                    rect.bottom + 1, corner.cx, corner.cy));
+  // The window owns the region once it took it.
+  if (region && SetWindowRgn(window, static_cast<HRGN>(region.get()), TRUE)) region.release();
 }
 
 void FillWorkArea(HWND window, MINMAXINFO* info) {

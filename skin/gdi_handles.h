@@ -2,30 +2,14 @@
 
 #include <windows.h>
 
-#include "common/unique_handle.h"
+#include "common/gdi_handles.h"
 
 // Owners of the GDI resources the toolkit makes.
 namespace SkinUI {
 
-struct GdiObjectTraits {  // bitmaps, fonts, pens, brushes, regions
-  using Type = HGDIOBJ;
-  static Type Empty() { return nullptr; }
-  static void Close(Type object) { ::DeleteObject(object); }
-};
-struct MemoryDcTraits {  // CreateCompatibleDC
-  using Type = HDC;
-  static Type Empty() { return nullptr; }
-  static void Close(Type dc) { ::DeleteDC(dc); }
-};
-struct WindowTraits {
-  using Type = HWND;
-  static Type Empty() { return nullptr; }
-  static void Close(Type hwnd) { ::DestroyWindow(hwnd); }
-};
-
-using UniqueGdiObject = korvac::UniqueResource<GdiObjectTraits>;
-using UniqueMemoryDc = korvac::UniqueResource<MemoryDcTraits>;
-using UniqueWindow = korvac::UniqueResource<WindowTraits>;
+using korvac::UniqueGdiObject;
+using korvac::UniqueMemoryDc;
+using korvac::UniqueWindow;
 
 // Selects an object into a device context for one scope.
 class ScopedSelect {

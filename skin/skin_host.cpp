@@ -141,7 +141,7 @@ CSkinHostUI::~CSkinHostUI() {
   background_bitmap_.reset();
   offscreen_dc_.reset();
   offscreen_bitmap_.reset();
-  if (paint_dc_ != nullptr) ::ReleaseDC(window_, paint_dc_);
+  paint_dc_.reset();
   auto& hosts = Hosts();
   hosts.erase(std::remove(hosts.begin(), hosts.end(), this), hosts.end());
 }
@@ -149,7 +149,7 @@ CSkinHostUI::~CSkinHostUI() {
 void CSkinHostUI::Init(HWND window) {
   if (window_ == window || window == nullptr) return;
   window_ = window;
-  paint_dc_ = ::GetDC(window);
+  paint_dc_ = korvac::WindowDc(window);
   Hosts().push_back(this);
   // Fonts registered before the window existed get their metrics now.
   EnsureMetrics(&default_font_);
@@ -297,9 +297,7 @@ void CSkinHostUI::PaintPass() {
   RECT update{};
   if (!::GetUpdateRect(window_, &update, FALSE)) return;
   if (root_ == nullptr) {
-    PAINTSTRUCT ps;
-    ::BeginPaint(window_, &ps);
-    ::EndPaint(window_, &ps);
+    const korvac::ScopedPaint validate(window_);
     return;
   }
 
@@ -337,14 +335,16 @@ void CSkinHostUI::PaintPass() {
   // The offscreen and background bitmaps are 32-bit DIB sections: the
   // blending helpers work on them directly.
   if (!offscreen_dc_) {
-    offscreen_dc_.reset(::CreateCompatibleDC(paint_dc_));
+    offscreen_dc_.reset(::CreateCompatibleDC(paint_dc_.get()));
     offscreen_size_ = SIZE{std::max(width, 1), std::max(height, 1)};
     offscreen_bitmap_ = CreatePremultipliedBitmap(offscreen_size_.cx, offscreen_size_.cy, &offscreen_bits_);
   }
 
-  PAINTSTRUCT ps;
-  ::BeginPaint(window_, &ps);
-  const RECT& area = ps.rcPaint;
+  // Invalidating before the scope's EndPaint is kept: EndPaint validates
+  // nothing, BeginPaint did.
+  const korvac::ScopedPaint paint(window_);
+  const HDC window_dc = paint.dc();
+  const RECT& area = paint.area();
   const int area_w = area.right - area.left;
   const int area_h = area.bottom - area.top;
   if (offscreen_dc_ && offscreen_bitmap_) {
@@ -355,11 +355,11 @@ void CSkinHostUI::PaintPass() {
         ScopedDcState state(off);
         if (background_transparent_) {
           if (!background_dc_) {
-            background_dc_.reset(::CreateCompatibleDC(paint_dc_));
+            background_dc_.reset(::CreateCompatibleDC(paint_dc_.get()));
             uint32_t* bits = nullptr;
             background_bitmap_ = CreatePremultipliedBitmap(std::max(width, 1), std::max(height, 1), &bits);
             ScopedSelect snapshot(background_dc_.get(), background_bitmap_.get());
-            ::BitBlt(background_dc_.get(), area.left, area.top, area_w, area_h, ps.hdc, area.left, area.top, SRCCOPY);
+            ::BitBlt(background_dc_.get(), area.left, area.top, area_w, area_h, window_dc, area.left, area.top, SRCCOPY);
           }
           ScopedSelect background(background_dc_.get(), background_bitmap_.get());
           ::BitBlt(off, area.left, area.top, area_w, area_h, background_dc_.get(), area.left, area.top, SRCCOPY);
@@ -373,15 +373,14 @@ void CSkinHostUI::PaintPass() {
         std::vector<CControlUI*> post = post_paint_;
         for (CControlUI* control : post) control->DoPostPaint(off, area);
       }
-      ::BitBlt(ps.hdc, area.left, area.top, area_w, area_h, off, area.left, area.top, SRCCOPY);
+      ::BitBlt(window_dc, area.left, area.top, area_w, area_h, off, area.left, area.top, SRCCOPY);
     }
   }
   if (show_update_rect_) {
-    ScopedSelect pen(ps.hdc, UpdateRectPen());
-    ScopedSelect brush(ps.hdc, ::GetStockObject(HOLLOW_BRUSH));
-    ::Rectangle(ps.hdc, area.left, area.top, area.right, area.bottom);
+    ScopedSelect pen(window_dc, UpdateRectPen());
+    ScopedSelect brush(window_dc, ::GetStockObject(HOLLOW_BRUSH));
+    ::Rectangle(window_dc, area.left, area.top, area.right, area.bottom);
   }
-  ::EndPaint(window_, &ps);
   if (update_needed_) ::InvalidateRect(window_, nullptr, FALSE);
 }
 
@@ -1023,9 +1022,9 @@ void CSkinHostUI::SetShadowImage(const char* image) {
 // Fonts
 
 const TFontInfo* CSkinHostUI::EnsureMetrics(TFontInfo* info) {
-  if (info != nullptr && !info->has_metrics && paint_dc_ != nullptr && info->font) {
-    ScopedSelect select(paint_dc_, info->font.get());
-    info->has_metrics = ::GetTextMetricsA(paint_dc_, &info->metrics) != FALSE;
+  if (info != nullptr && !info->has_metrics && paint_dc_ && info->font) {
+    ScopedSelect select(paint_dc_.get(), info->font.get());
+    info->has_metrics = ::GetTextMetricsA(paint_dc_.get(), &info->metrics) != FALSE;
   }
   return info;
 }

@@ -77,7 +77,7 @@ class CSkinHostUI {
   CControlUI* FindSubControlByName(CControlUI* parent, const char* name) const;
 
   HWND GetPaintWindow() const { return window_; }
-  HDC GetPaintDC() const { return paint_dc_; }
+  HDC GetPaintDC() const { return paint_dc_.get(); }
   POINT GetMousePos() const { return last_mouse_; }
   SIZE GetClientSize() const;
 
@@ -225,7 +225,7 @@ class CSkinHostUI {
   const TFontInfo* EnsureMetrics(TFontInfo* info);
 
   HWND window_ = nullptr;
-  HDC paint_dc_ = nullptr;
+  korvac::WindowDc paint_dc_;
   UniqueMemoryDc offscreen_dc_;
   UniqueGdiObject offscreen_bitmap_;
   uint32_t* offscreen_bits_ = nullptr;  // top-down, offscreen_size_.cx a row

@@ -25,6 +25,7 @@
 #include "skin/markup_values.h"
 #include "skin/window_wnd.h"
 #include "tests/skin/png_writer.h"
+#include "tests/support/screen_pictures.h"
 
 namespace SkinUI {
 namespace {
@@ -133,10 +134,7 @@ class TestWindow : public CWindowWnd, public INotifyUI, public IDialogBuilderCal
   }
   // 0xRRGGBB of a window pixel as painted.
   uint32_t Pixel(int x, int y) {
-    HDC dc = ::GetDC(GetHWND());
-    COLORREF c = ::GetPixel(dc, x, y);
-    ::ReleaseDC(GetHWND(), dc);
-    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    return korvac::test::ShownPixel(GetHWND(), x, y);
   }
 
  protected:
@@ -376,12 +374,12 @@ uint32_t PaintOverRed(bool bktrans) {
                      "\"><VerticalLayout bkcolor=\"#800000FF\"/></Window>";
   TestWindow window(skin);
   ::ShowWindow(window.GetHWND(), SW_SHOWNORMAL);
-  HDC dc = ::GetDC(window.GetHWND());
-  RECT all{0, 0, 100, 100};
-  HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
-  ::FillRect(dc, &all, red);
-  ::DeleteObject(red);
-  ::ReleaseDC(window.GetHWND(), dc);
+  {
+    const korvac::WindowDc dc(window.GetHWND());
+    const RECT all{0, 0, 100, 100};
+    const UniqueGdiObject red(::CreateSolidBrush(RGB(255, 0, 0)));
+    ::FillRect(dc.get(), &all, static_cast<HBRUSH>(red.get()));
+  }
   window.Pump(3000, [&window] { return window.Notes("windowinit") > 0; });
   for (int i = 0; i < 5; ++i) {
     ::InvalidateRect(window.GetHWND(), nullptr, FALSE);
@@ -409,13 +407,11 @@ TEST(SkinHost, ChineseTextShowsRealGlyphs) {
   window.Pump(100);
   for (int font = 0; font < 2; ++font) {
     SCOPED_TRACE(font);
-    HDC dc = ::GetDC(window.GetHWND());
-    HGDIOBJ old = ::SelectObject(dc, window.host.GetFont(font));
+    const korvac::WindowDc dc(window.GetHWND());
+    const ScopedSelect select(dc.get(), window.host.GetFont(font));
     WORD glyphs[4] = {};
-    EXPECT_EQ(::GetGlyphIndicesW(dc, L"安装卸载", 4, glyphs, GGI_MARK_NONEXISTING_GLYPHS), 4u);
+    EXPECT_EQ(::GetGlyphIndicesW(dc.get(), L"安装卸载", 4, glyphs, GGI_MARK_NONEXISTING_GLYPHS), 4u);
     for (WORD g : glyphs) EXPECT_NE(g, 0xFFFF) << "the face maps to a font with Chinese glyphs";
-    ::SelectObject(dc, old);
-    ::ReleaseDC(window.GetHWND(), dc);
   }
   // Dark pixels where the text is drawn.
   int dark = 0;
@@ -426,29 +422,8 @@ TEST(SkinHost, ChineseTextShowsRealGlyphs) {
   // The window as a picture, for a person to look at.
   RECT client;
   ::GetClientRect(window.GetHWND(), &client);
-  HDC screen = ::GetDC(window.GetHWND());
-  HDC memory = ::CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), client.right, -client.bottom, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = ::SelectObject(memory, bitmap);
-  ::BitBlt(memory, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
-  ::GdiFlush();
-  const DWORD row = ((client.right * 3) + 3) & ~3u;
-  const DWORD size = row * client.bottom;
-  BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + size), 0, 0,
-                        sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
-  if (FILE* out = std::fopen("skin_chinese_text.bmp", "wb")) {
-    std::fwrite(&file, sizeof(file), 1, out);
-    std::fwrite(&info.bmiHeader, sizeof(info.bmiHeader), 1, out);
-    std::fwrite(bits, 1, size, out);
-    std::fclose(out);
-  }
-  ::SelectObject(memory, old);
-  ::DeleteObject(bitmap);
-  ::DeleteDC(memory);
-  ::ReleaseDC(window.GetHWND(), screen);
+  korvac::test::SaveBmp(L"skin_chinese_text.bmp", client.right, client.bottom,
+                        korvac::test::CapturePixels(window.GetHWND(), client));
 }
 
 }  // namespace

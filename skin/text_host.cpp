@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/gdi_handles.h"
 #include "common/text.h"
 
 namespace SkinUI {
@@ -16,9 +17,8 @@ namespace {
 const IID kTextServicesId = {0x8d33f740, 0xcf58, 0x11ce, {0xa8, 0x9d, 0x00, 0xaa, 0x00, 0x6c, 0xad, 0xc5}};
 
 LONG TwipsFromPixels(LONG pixels, HWND window) {
-  HDC dc = ::GetDC(window);
-  LONG per_inch = dc ? ::GetDeviceCaps(dc, LOGPIXELSY) : 96;
-  if (dc) ::ReleaseDC(window, dc);
+  const korvac::WindowDc dc(window);
+  const LONG per_inch = dc ? ::GetDeviceCaps(dc.get(), LOGPIXELSY) : 96;
   return ::MulDiv(pixels, 1440, per_inch);
 }
 

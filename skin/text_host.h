@@ -132,18 +132,13 @@ class CTxtWinHost : public ITextHost {
   void FillCharFormat(HFONT font, COLORREF color);
   void ChangeBits(DWORD mask, DWORD bits);
 
-  struct ModuleTraits {
-    using Type = HMODULE;
-    static Type Empty() { return nullptr; }
-    static void Close(Type module) { ::FreeLibrary(module); }
-  };
   struct ReleaseServices {
     void operator()(ITextServices* services) const { services->Release(); }
   };
 
   ULONG references_ = 1;
   ITextHostOwner* owner_;
-  korvac::UniqueResource<ModuleTraits> library_;
+  korvac::UniqueModule library_;
   // Declared after the library: released before it is freed.
   std::unique_ptr<ITextServices, ReleaseServices> services_;
   DWORD property_bits_ = 0;

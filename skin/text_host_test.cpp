@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "common/gdi_handles.h"
+
 namespace SkinUI {
 namespace {
 
@@ -11,12 +13,11 @@ namespace {
 // asked of it.
 class WindowOwner : public ITextHostOwner {
  public:
-  WindowOwner() {
-    window_ = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr, nullptr, nullptr);
-  }
-  ~WindowOwner() { ::DestroyWindow(window_); }
+  WindowOwner()
+      : window_(::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr, nullptr,
+                                  nullptr)) {}
 
-  HWND GetTextWindow() override { return window_; }
+  HWND GetTextWindow() override { return window_.get(); }
   RECT GetTextRect() override { return RECT{10, 10, 290, 90}; }
   void InvalidateText(const RECT&) override { ++invalidations; }
   bool SetTextTimer(UINT id, UINT) override { return timers.insert(id), true; }
@@ -28,7 +29,7 @@ class WindowOwner : public ITextHostOwner {
   std::set<UINT> timers;
 
  private:
-  HWND window_;
+  korvac::UniqueWindow window_;
 };
 
 struct HostDeleter {

@@ -4,7 +4,6 @@
 #include "uninstaller/uninstall_task.h"
 
 #include <windows.h>
-#include <winioctl.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -14,13 +13,17 @@
 #include <vector>
 
 #include "common/text.h"
+#include "common/gdi_handles.h"
+#include "common/scoped_com.h"
 #include "common/unique_handle.h"
 #include "tests/support/files.h"
+#include "tests/support/folder_links.h"
 #include "uninstaller/folder_guard.h"
 
 namespace korvac {
 namespace {
 
+using test::MakeFolderLink;
 using test::TestFolder;
 
 constexpr char kRunKeyPath[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -63,84 +66,17 @@ void SetStringValue(HKEY root, const char* path, const char* name, const std::st
                  static_cast<DWORD>(text.size() + 1));
 }
 
-// The host's (Unix) name of a Windows path under Wine; empty elsewhere.
-std::string UnixPath(const std::string& path) {
-  using UnixName = char*(__cdecl*)(const wchar_t*);
-  auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  char* converted = unix_name ? unix_name(AnsiToWide(path).c_str()) : nullptr;
-  const std::string result = converted ? converted : "";
-  HeapFree(GetProcessHeap(), 0, converted);
-  return result;
-}
-
-// Runs a program of the host (Wine starts them from CreateProcess) and waits
-// up to five seconds for `done`: the end of a host process is not always
-// seen through its handle.
-template <typename Done>
-bool RunHostTool(const std::string& tool, const std::string& arguments, Done done) {
-  std::string command = tool + " " + arguments;
-  STARTUPINFOA startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION started{};
-  if (!CreateProcessA(("Z:\\bin\\" + tool).c_str(), &command[0], nullptr, nullptr, FALSE, 0,
-                      nullptr, nullptr, &startup, &started)) {
-    return false;
-  }
-  UniqueHandle process(started.hProcess);
-  UniqueHandle thread(started.hThread);
-  WaitForSingleObject(process.get(), 5000);
-  for (int i = 0; i < 50 && !done(); ++i) Sleep(100);
-  return done();
-}
-
-// A folder link to `target` at `link`: a junction where the system makes
-// them, else (Wine) a link of the host's file system, which Wine shows as a
-// reparse point. False when neither can be made.
-bool MakeFolderLink(const std::string& link, const std::string& target) {
-  if (CreateDirectoryA(link.c_str(), nullptr)) {
-    UniqueFileHandle handle(CreateFileA(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                        nullptr));
-    const std::wstring substitute = L"\\??\\" + AnsiToWide(target);
-    const std::wstring print = AnsiToWide(target);
-    std::vector<BYTE> buffer(16 + (substitute.size() + print.size() + 2) * 2);
-    auto* words = reinterpret_cast<WORD*>(buffer.data());
-    *reinterpret_cast<DWORD*>(buffer.data()) = IO_REPARSE_TAG_MOUNT_POINT;
-    words[2] = static_cast<WORD>(buffer.size() - 8);                // data length
-    words[4] = 0;                                                   // substitute offset
-    words[5] = static_cast<WORD>(substitute.size() * 2);            // substitute length
-    words[6] = static_cast<WORD>(substitute.size() * 2 + 2);        // print offset
-    words[7] = static_cast<WORD>(print.size() * 2);                 // print length
-    memcpy(buffer.data() + 16, substitute.c_str(), substitute.size() * 2);
-    memcpy(buffer.data() + 16 + substitute.size() * 2 + 2, print.c_str(), print.size() * 2);
-    DWORD returned = 0;
-    if (handle && DeviceIoControl(handle.get(), FSCTL_SET_REPARSE_POINT, buffer.data(),
-                                  static_cast<DWORD>(buffer.size()), nullptr, 0, &returned,
-                                  nullptr)) {
-      return true;
-    }
-    handle.reset();
-    RemoveDirectoryA(link.c_str());
-  }
-  return RunHostTool("ln", "-s \"" + UnixPath(target) + "\" \"" + UnixPath(link) + "\"", [&] {
-    const DWORD attributes = GetFileAttributesA(link.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-  });
-}
-
 // A message-only window whose queue collects the worker's progress.
 class ProgressRecorder {
  public:
   ProgressRecorder()
       : window_(CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
                                 nullptr)) {}
-  ~ProgressRecorder() { DestroyWindow(window_); }
-  HWND window() const { return window_; }
+  HWND window() const { return window_.get(); }
   std::vector<int> Take() {
     std::vector<int> values;
     MSG message;
-    while (PeekMessageA(&message, window_, WM_UNINSTALL_PROGRESS, WM_UNINSTALL_PROGRESS,
+    while (PeekMessageA(&message, window_.get(), WM_UNINSTALL_PROGRESS, WM_UNINSTALL_PROGRESS,
                         PM_REMOVE)) {
       EXPECT_EQ(message.lParam, 0);
       values.push_back(static_cast<int>(message.wParam));
@@ -149,13 +85,12 @@ class ProgressRecorder {
   }
 
  private:
-  HWND window_;
+  UniqueWindow window_;
 };
 
 class UninstallTaskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CoInitialize(nullptr);
     install_ = root_.path() + "Korvac Test\\";
     desktop_ = root_.path() + "Desktop";
     programs_ = root_.path() + "Programs";
@@ -169,7 +104,6 @@ class UninstallTaskTest : public ::testing::Test {
   }
   void TearDown() override {
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKeyPath);
-    CoUninitialize();
   }
 
   // The files an installation leaves, in small.
@@ -192,6 +126,7 @@ class UninstallTaskTest : public ::testing::Test {
     return progress_.Take();
   }
 
+  ScopedCom com_;  // the worker calls the shell (ShellExecuteEx needs COM)
   TestFolder root_{"D:\\"};
   std::string install_, desktop_, programs_;
   ProgressRecorder progress_;
@@ -316,8 +251,7 @@ TEST_F(UninstallTaskTest, FolderLinkGoesWhatItPointsToStays) {
   // the outcome has to say that something stayed.
   if (Exists(install_ + "linked")) {
     EXPECT_EQ(task_.folder_outcome(), FolderOutcome::kIncomplete);
-    const std::string link = install_ + "linked";
-    RunHostTool("rm", "\"" + UnixPath(link) + "\"", [&] { return !Exists(link); });
+    EXPECT_TRUE(test::RemoveFolderLink(AnsiToWide(install_ + "linked")));
   } else {
     EXPECT_EQ(task_.folder_outcome(), FolderOutcome::kRemoved);
   }

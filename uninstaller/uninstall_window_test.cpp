@@ -4,12 +4,13 @@
 #include "uninstaller/uninstall_window.h"
 
 #include <windows.h>
-#include <objbase.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "common/gdi_handles.h"
+#include "common/scoped_com.h"
 #include "common/unique_handle.h"
 #include "skin/control.h"
 #include "skin/option.h"
@@ -29,7 +30,6 @@ void WriteFile(const std::string& path, const std::string& text) {
 class UninstallWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CoInitialize(nullptr);
     SkinUI::CSkinHostUI::SetInstance(GetModuleHandleA(nullptr));
     install_ = root_.path() + "Korvac\\";
     CreateDirectoryA(install_.c_str(), nullptr);
@@ -38,22 +38,23 @@ class UninstallWindowTest : public ::testing::Test {
     WriteFile(install_ + "locales\\zh-CN.pak", std::string(4096, 'z'));
   }
   void TearDown() override {
-    if (window_ != nullptr && IsWindow(window_)) DestroyWindow(window_);
+    // A window its program closed is gone already; its handle is no longer ours.
+    if (!IsWindow(window_.get())) window_.release();
+    window_.reset();
     Pump(50);
-    CoUninitialize();
   }
 
   // Opens the wizard as the program does, on `folder`.
   void Open(const std::string& folder) {
     frame_ = new CUnInstallFrameWnd;
-    window_ = frame_->Create(nullptr, "Korvaria卸载程序",
-                             WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS |
-                                 WS_CLIPCHILDREN,
-                             0, 0, 0, 800, 572);
-    ASSERT_NE(window_, nullptr);
+    window_.reset(frame_->Create(nullptr, "Korvaria卸载程序",
+                                 WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU |
+                                     WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                                 0, 0, 0, 800, 572));
+    ASSERT_TRUE(window_);
     frame_->CenterWindow();
     frame_->task().set_install_folder(folder);
-    ShowWindow(window_, SW_SHOW);
+    ShowWindow(window_.get(), SW_SHOW);
     Pump(300);
   }
 
@@ -92,9 +93,9 @@ class UninstallWindowTest : public ::testing::Test {
   void Click(const char* name) {
     const RECT pos = Control(name)->GetPos();
     const LPARAM point = MAKELPARAM((pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
-    PostMessageA(window_, WM_MOUSEMOVE, 0, point);
-    PostMessageA(window_, WM_LBUTTONDOWN, MK_LBUTTON, point);
-    PostMessageA(window_, WM_LBUTTONUP, 0, point);
+    PostMessageA(window_.get(), WM_MOUSEMOVE, 0, point);
+    PostMessageA(window_.get(), WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PostMessageA(window_.get(), WM_LBUTTONUP, 0, point);
     Pump(100);
   }
 
@@ -114,8 +115,9 @@ class UninstallWindowTest : public ::testing::Test {
 
   TestFolder root_{"D:\\"};
   std::string install_;
+  ScopedCom com_;  // before the window, which uses COM until it is destroyed
   CUnInstallFrameWnd* frame_ = nullptr;
-  HWND window_ = nullptr;
+  UniqueWindow window_;
   bool quit_ = false;
 };
 
@@ -127,16 +129,16 @@ TEST_F(UninstallWindowTest, OpensOnTheQuestionWithTheSkinsAnswers) {
   EXPECT_EQ(Text("next"), "累觉不爱");
   EXPECT_EQ(Text("close1Btn"), "继续爱");
   RECT client{};
-  GetClientRect(window_, &client);
+  GetClientRect(window_.get(), &client);
   EXPECT_EQ(client.right, 541);  // the skin's size, no system frame
   EXPECT_EQ(client.bottom, 402);
-  EXPECT_EQ(SendMessageA(window_, WM_NCHITTEST, 0, 0), HTCLIENT);  // outside the window
+  EXPECT_EQ(SendMessageA(window_.get(), WM_NCHITTEST, 0, 0), HTCLIENT);  // outside the window
   RECT window{};
-  GetWindowRect(window_, &window);
+  GetWindowRect(window_.get(), &window);
   // The caption area drags the window; a button in it would not.
-  EXPECT_EQ(SendMessageA(window_, WM_NCHITTEST, 0, MAKELPARAM(window.left + 150, window.top + 30)),
+  EXPECT_EQ(SendMessageA(window_.get(), WM_NCHITTEST, 0, MAKELPARAM(window.left + 150, window.top + 30)),
             HTCAPTION);
-  EXPECT_EQ(SendMessageA(window_, WM_NCHITTEST, 0, MAKELPARAM(window.left + 150, window.top + 200)),
+  EXPECT_EQ(SendMessageA(window_.get(), WM_NCHITTEST, 0, MAKELPARAM(window.left + 150, window.top + 200)),
             HTCLIENT);
 }
 
@@ -173,7 +175,7 @@ TEST_F(UninstallWindowTest, CancelOnEitherStepRemovesNothing) {
     Click(cancel);
     EXPECT_TRUE(quit_);
     EXPECT_EQ(frame_->task().thread(), nullptr);
-    DestroyWindow(window_);
+    window_.reset();
     Pump(50);
     EXPECT_TRUE(PathExists(install_ + "Korvac.exe"));
   }
@@ -183,7 +185,7 @@ TEST_F(UninstallWindowTest, ReasonTakesSeventyCharactersAtMost) {
   Open(install_);
   Click("next1");
   Click("reasonText");
-  for (int i = 0; i < 80; ++i) PostMessageA(window_, WM_CHAR, 'a' + i % 26, 1);
+  for (int i = 0; i < 80; ++i) PostMessageA(window_.get(), WM_CHAR, 'a' + i % 26, 1);
   Pump(300);
   EXPECT_EQ(Text("reasonText").size(), 70u);
 }
@@ -202,7 +204,7 @@ TEST_F(UninstallWindowTest, RemovalShowsProgressThenTheDoneStep) {
   EXPECT_EQ(Text("doneDetail"), "");
   EXPECT_EQ(Text("donePath"), "");
   // A stray progress message with lParam set changes nothing.
-  PostMessageA(window_, WM_UNINSTALL_PROGRESS, 5, 1);
+  PostMessageA(window_.get(), WM_UNINSTALL_PROGRESS, 5, 1);
   Pump(100);
   EXPECT_EQ(Step(), 4);
   Click("finishBtn");
@@ -233,7 +235,7 @@ TEST_F(UninstallWindowTest, DoneStepNamesTheFolderThatStayed) {
     EXPECT_EQ(Text("doneText"), c.title);
     EXPECT_NE(Text("doneDetail"), "");
     EXPECT_EQ(Text("donePath"), c.folder);
-    DestroyWindow(window_);
+    window_.reset();
     Pump(50);
   }
   EXPECT_TRUE(PathExists(held));
@@ -242,12 +244,12 @@ TEST_F(UninstallWindowTest, DoneStepNamesTheFolderThatStayed) {
 
 TEST_F(UninstallWindowTest, SystemCloseEndsTheWizard) {
   Open(install_);
-  PostMessageA(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
+  PostMessageA(window_.get(), WM_SYSCOMMAND, SC_CLOSE, 0);
   Pump(100);
   EXPECT_TRUE(quit_);
   // Escape does nothing here, unlike in the installer.
   quit_ = false;
-  PostMessageA(window_, WM_KEYDOWN, VK_ESCAPE, 0);
+  PostMessageA(window_.get(), WM_KEYDOWN, VK_ESCAPE, 0);
   Pump(100);
   EXPECT_FALSE(quit_);
 }

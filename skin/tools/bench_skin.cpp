@@ -53,10 +53,8 @@ class BenchWindow : public CWindowWnd, public IDialogBuilderCallback {
       return 0;
     }
     if (message == WM_PAINT && plain != nullptr) {
-      PAINTSTRUCT ps;
-      ::BeginPaint(GetHWND(), &ps);
-      ::BitBlt(ps.hdc, 0, 0, 541, 402, plain, 0, 0, SRCCOPY);  // clipped to the update area
-      ::EndPaint(GetHWND(), &ps);
+      const korvac::ScopedPaint paint(GetHWND());
+      ::BitBlt(paint.dc(), 0, 0, 541, 402, plain, 0, 0, SRCCOPY);  // clipped to the update area
       return 0;
     }
     LRESULT result = 0;
@@ -254,16 +252,20 @@ void BenchControls(int repaints, int steps) {
     Pump();
     ::Sleep(10);
   }
+  const UniqueWindow destroy(window.GetHWND());
   const HWND hwnd = window.GetHWND();
   auto* button = static_cast<CButtonGifUI*>(window.host.FindControl("gif"));
   if (button == nullptr || button->GetGifHandler() == nullptr) {
     std::fprintf(stderr, "the GIF button has no animation\n");
     std::exit(1);
   }
-  HDC window_dc = ::GetDC(hwnd);
-  UniqueMemoryDc memory(::CreateCompatibleDC(window_dc));
-  UniqueGdiObject bitmap(::CreateCompatibleBitmap(window_dc, 541, 402));
-  ::ReleaseDC(hwnd, window_dc);
+  UniqueMemoryDc memory;
+  UniqueGdiObject bitmap;
+  {
+    const korvac::WindowDc window_dc(hwnd);
+    memory.reset(::CreateCompatibleDC(window_dc.get()));
+    bitmap.reset(::CreateCompatibleBitmap(window_dc.get(), 541, 402));
+  }
   ScopedSelect select(memory.get(), bitmap.get());
   ::PatBlt(memory.get(), 0, 0, 541, 402, WHITENESS);
 
@@ -332,7 +334,6 @@ void BenchControls(int repaints, int steps) {
   std::printf("GIF at 10 frames/s:     %.2f %% of one core by CPU time, %.2f %% by median wall time "
               "(goal under 1 %%): %s\n",
               step_cpu * 10 / 1000 * 100, frame * 10 / 1000 * 100, step_cpu < 1.0 ? "met" : "missed");
-  ::DestroyWindow(hwnd);
 }
 
 }  // namespace
@@ -363,6 +364,7 @@ int main(int argc, char** argv) {
     Pump();
     ::Sleep(10);
   }
+  UniqueWindow destroy(window.GetHWND());
   HWND hwnd = window.GetHWND();
   RECT client;
   ::GetClientRect(hwnd, &client);
@@ -370,10 +372,13 @@ int main(int argc, char** argv) {
 
   // A full repaint through the window's paint cycle, against the same
   // cycle that only BitBlts a 541 x 402 bitmap, alternating.
-  HDC window_dc = ::GetDC(hwnd);
-  UniqueMemoryDc memory(::CreateCompatibleDC(window_dc));
-  UniqueGdiObject bitmap(::CreateCompatibleBitmap(window_dc, 541, 402));
-  ::ReleaseDC(hwnd, window_dc);
+  UniqueMemoryDc memory;
+  UniqueGdiObject bitmap;
+  {
+    const korvac::WindowDc window_dc(hwnd);
+    memory.reset(::CreateCompatibleDC(window_dc.get()));
+    bitmap.reset(::CreateCompatibleBitmap(window_dc.get(), 541, 402));
+  }
   ScopedSelect select(memory.get(), bitmap.get());
   ::PatBlt(memory.get(), 0, 0, 541, 402, WHITENESS);
   auto repaint = [hwnd] {
@@ -525,7 +530,7 @@ int main(int argc, char** argv) {
   std::printf("  painting the banner area alone:    median %.3f ms\n", Median(own_banner));
   print_banner("as the window starts", start_state);
   print_banner("with both panels shown", panels_shown);
-  ::DestroyWindow(hwnd);
+  destroy.reset();
   BenchControls(repaints, steps);
   return 0;
 }

@@ -169,6 +169,7 @@ int main(int argc, char** argv) {
   CSkinHostUI::SetInstance(self);
   ArtworkWindow window(kSkin);
   window.Create(nullptr, "artwork", WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, 0, 541, 402);
+  const UniqueWindow destroy(window.GetHWND());
   if (!window.built) return 1;
 
   std::vector<int> ids;
@@ -211,6 +212,5 @@ int main(int argc, char** argv) {
   std::vector<uint32_t> pixels(bits, bits + 541 * 402);
   for (uint32_t& p : pixels) p |= 0xFF000000u;  // the window is opaque
   korvac_test::WritePng(argv[1], 541, 402, pixels);
-  ::DestroyWindow(window.GetHWND());
   return failed;
 }

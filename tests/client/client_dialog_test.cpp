@@ -15,7 +15,8 @@
 #include "client_run.h"
 #include "common/text.h"
 #include "e2e_support.h"
-#include "loopback_server.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/screen_pictures.h"
 
 namespace korvac_test {
 namespace {
@@ -42,30 +43,8 @@ bool IsPushButton(HWND button) {
 void SavePicture(HWND window, const std::wstring& path) {
   RECT r{};
   GetWindowRect(window, &r);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  BitBlt(dc, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-  SelectObject(dc, old);
-  const DWORD size = static_cast<DWORD>(((w * 3 + 3) & ~3) * h);
-  BITMAPFILEHEADER file{};
-  file.bfType = 0x4D42;
-  file.bfOffBits = sizeof(file) + sizeof(BITMAPINFOHEADER);
-  file.bfSize = file.bfOffBits + size;
-  HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD written = 0;
-  WriteFile(out, &file, sizeof(file), &written, nullptr);
-  WriteFile(out, &info.bmiHeader, sizeof(BITMAPINFOHEADER), &written, nullptr);
-  WriteFile(out, bits, size, &written, nullptr);
-  CloseHandle(out);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
+  korvac::test::SaveBmp(path, r.right - r.left, r.bottom - r.top,
+                        korvac::test::CapturePixels(nullptr, r));
 }
 
 // The visible children of the dialog, by class (of buttons, the push

@@ -12,7 +12,7 @@
 
 #include "client_run.h"
 #include "e2e_support.h"
-#include "loopback_server.h"
+#include "tests/support/loopback_server.h"
 
 namespace korvac_test {
 namespace {
@@ -108,6 +108,25 @@ std::wstring StagedFiles(const ClientRun& run) {
   return staged;
 }
 
+// Waits until the files in the client's staging folder for downloads hold
+// at least `bytes` together.
+bool WaitForStagedBytes(const ClientRun& run, uint64_t bytes, std::chrono::milliseconds timeout) {
+  const std::wstring folder = run.folder() + L"browserCache\\Downloads.partial\\";
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    uint64_t staged = 0;
+    WIN32_FIND_DATAW found{};
+    korvac::UniqueFindHandle find(FindFirstFileW((folder + L"*").c_str(), &found));
+    for (bool more = static_cast<bool>(find); more; more = FindNextFileW(find.get(), &found)) {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        staged += (uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+    }
+    if (staged >= bytes) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+}
+
 bool Contains(const std::vector<HWND>& windows, HWND window) {
   return std::find(windows.begin(), windows.end(), window) != windows.end();
 }
@@ -132,7 +151,7 @@ class ClientDownloadTest : public ::testing::Test {
     server_.SetPage("/files/popup.bin", popup_file_, "application/octet-stream");
     server_.SetPage("/files/page.bin", page_file_, "application/octet-stream");
     server_.SetPage("/files/slow.bin", slow_file_, "application/octet-stream");
-    server_.SetPaused("/files/slow.bin", 8s);
+    server_.SetPaused("/files/slow.bin");
     // A popup with a page of its own that offers a download.
     server_.SetPage("/download-page.html",
                     "<!doctype html><html><head><title>download page</title>"
@@ -255,15 +274,15 @@ TEST_F(ClientDownloadTest, PopupStaysWhileItsDownloadIsStillUnderWay) {
   ASSERT_NE(dialog, nullptr) << "no save dialog";
   // Confirmed while the server holds back the second half of the file.
   const std::wstring target = run.folder() + L"slow.bin";
-  const auto confirmed = Clock::now();
   ASSERT_TRUE(SaveAs(dialog, target));
-  std::this_thread::sleep_for(3s);
-  ASSERT_LT(Clock::now() - confirmed, 7s) << "too slow to look while the file is held back";
-  // Updates of a download under way close nothing, and the chosen path holds
-  // no partial file.
+  // The first half arrives: the download is under way and has been
+  // updated. Those updates close nothing, and the chosen path holds no
+  // partial file.
+  ASSERT_TRUE(WaitForStagedBytes(run, slow_file_.size() / 2, 30s)) << "the first half never came";
   EXPECT_TRUE(Contains(run.Windows(), popup)) << "closed before its download completed";
   EXPECT_FALSE(FileExists(target));
 
+  server_.Resume("/files/slow.bin");
   EXPECT_TRUE(WaitForFile(target, slow_file_, 60s) == slow_file_) << "the saved file differs";
   EXPECT_TRUE(WaitForWindowGone(run, popup, 30s)) << "the empty popup stayed open";
   EXPECT_EQ(run.Windows(), std::vector<HWND>{main_window});

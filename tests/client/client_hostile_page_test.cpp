@@ -13,7 +13,7 @@
 #include "client_run.h"
 #include "common/text.h"
 #include "e2e_support.h"
-#include "loopback_server.h"
+#include "tests/support/loopback_server.h"
 
 namespace korvac_test {
 namespace {

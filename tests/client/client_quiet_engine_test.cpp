@@ -14,7 +14,7 @@
 #include "common/text.h"
 #include "e2e_support.h"
 #include "engine_command_line.h"
-#include "loopback_server.h"
+#include "tests/support/loopback_server.h"
 
 namespace korvac_test {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "common/unique_handle.h"
 #include "tests/support/files.h"
+#include "tests/support/loopback_server.h"
 #include "tests/support/window_search.h"
 
 namespace korvac_test {
@@ -85,7 +86,9 @@ class DefaultBrowserRecorder {
 using korvac::test::BinFolder;
 using korvac::test::FileExists;
 using korvac::test::FolderExists;
+using korvac::test::LoopbackServer;
 using korvac::test::ReadFileText;
+using korvac::test::Request;
 using korvac::test::RemoveTree;
 using korvac::test::VisibleWindowsOf;
 

@@ -9,10 +9,11 @@
 #include <thread>
 
 #include "client_run.h"
+#include "common/gdi_handles.h"
 #include "common/text.h"
 #include "e2e_support.h"
 #include "engine_command_line.h"
-#include "loopback_server.h"
+#include "tests/support/loopback_server.h"
 
 namespace korvac_test {
 namespace {
@@ -228,10 +229,11 @@ TEST_F(ClientStartUpTest, SecondStartBringsTheRunningClientForwardAndLeaves) {
   }
 
   // Something else takes the foreground first.
-  HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
-                               100, nullptr, nullptr, nullptr, nullptr);
-  SetForegroundWindow(other);
-  ASSERT_EQ(GetForegroundWindow(), other);
+  korvac::UniqueWindow other(CreateWindowExW(0, L"STATIC", L"other",
+                                             WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                             nullptr, nullptr, nullptr, nullptr));
+  SetForegroundWindow(other.get());
+  ASSERT_EQ(GetForegroundWindow(), other.get());
 
   ClientRun second(L"single-second");
   ASSERT_TRUE(second.Start(L"ignore-update " + HostRule(server_.port())));
@@ -244,7 +246,7 @@ TEST_F(ClientStartUpTest, SecondStartBringsTheRunningClientForwardAndLeaves) {
     std::this_thread::sleep_for(100ms);
   }
   EXPECT_EQ(GetForegroundWindow(), windows[0]);
-  DestroyWindow(other);
+  other.reset();
 
   EXPECT_EQ(first.CloseAndWait(30s), std::optional<DWORD>(0));
   korvac::UniqueHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, L"KorvacCef"));

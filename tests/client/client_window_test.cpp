@@ -11,7 +11,7 @@
 
 #include "client_run.h"
 #include "e2e_support.h"
-#include "loopback_server.h"
+#include "tests/support/loopback_server.h"
 
 namespace korvac_test {
 namespace {

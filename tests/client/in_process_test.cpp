@@ -28,7 +28,7 @@
 #include "include/cef_command_line.h"
 #include "include/cef_process_message.h"
 #include "include/cef_task.h"
-#include "loopback_server.h"
+#include "tests/support/loopback_server.h"
 
 namespace korvac_test {
 namespace {
@@ -137,19 +137,6 @@ void SendToRenderer(CefRefPtr<RecordingHandle> handler, const std::string& name,
               }));
 }
 
-// A loopback port where nothing listens.
-int UnusedPort() {
-  SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  int length = sizeof(address);
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  closesocket(probe);
-  return ntohs(address.sin_port);
-}
-
 void RunOnUi(std::function<void()> run) { CefPostTask(TID_UI, new FunctionTask(std::move(run))); }
 
 // Loads the address into the main frame and returns what the frame shows
@@ -174,7 +161,21 @@ std::string ShownAfterFailure(CefRefPtr<RecordingHandle> handler, const std::str
   return "nothing shown";
 }
 
-TEST(ClientInProcessTest, FuncBackIconsChannelCopyAndErrorPage) {
+// What one run of the client's objects over the runtime showed, by
+// behaviour: the engine starts once for all of them, and each test below
+// reads its own part.
+struct SessionResults {
+  bool ran = false;  // CEF started and the driver finished
+  std::vector<std::string> func_back;
+  std::vector<std::string> channel;
+  std::vector<std::string> error_page;
+  HICON big_icon = nullptr;
+  HICON small_icon = nullptr;
+  std::string log;
+};
+
+SessionResults RunSession() {
+  SessionResults results;
   LoopbackServer server;
   server.SetPage("/", PageFile("func-back.html"));
   server.SetPage("/func-back-frame.html", PageFile("func-back-frame.html"));
@@ -192,18 +193,18 @@ TEST(ClientInProcessTest, FuncBackIconsChannelCopyAndErrorPage) {
   CefString(&settings.cache_path) = cache;
   CefString(&settings.log_file) = cache + L"\\log.txt";
   settings.log_severity = LOGSEVERITY_WARNING;
-  ASSERT_TRUE(CefInitialize(args, settings, app, nullptr));
+  if (!CefInitialize(args, settings, app, nullptr)) return results;
 
-  std::vector<std::string> failures;
   std::atomic<bool> driver_done{false};
   std::thread driver([&] {
     auto expect_report = [&](const std::string& wanted) {
       if (!server.WaitForReport([&](const std::string& r) { return r == wanted; }, 30s)) {
-        failures.push_back("no report " + wanted);
+        results.func_back.push_back("no report " + wanted);
       }
     };
     if (!server.WaitForReportStartingWith("func-back-ready", 60s)) {
-      failures.push_back("the test page did not load");
+      for (auto* part : {&results.func_back, &results.channel, &results.error_page})
+        part->push_back("the test page did not load");
     } else {
       // Quotes, backslashes and line breaks arrive as they were sent; none
       // of them ends the literal and runs code of its own.
@@ -236,10 +237,10 @@ TEST(ClientInProcessTest, FuncBackIconsChannelCopyAndErrorPage) {
       expect_report("got|[\"last\"]");
       const std::vector<std::string> reports = server.Reports();
       for (size_t i = before; i < reports.size(); ++i) {
-        if (reports[i] != "got|[\"last\"]") failures.push_back("unexpected report " + reports[i]);
+        if (reports[i] != "got|[\"last\"]") results.func_back.push_back("unexpected report " + reports[i]);
       }
       for (const std::string& r : reports) {
-        if (r.find("injected") == 0) failures.push_back("an argument ran as code");
+        if (r.find("injected") == 0) results.func_back.push_back("an argument ran as code");
       }
 
       // The channel is copied to a child's command line only with a value.
@@ -261,13 +262,13 @@ TEST(ClientInProcessTest, FuncBackIconsChannelCopyAndErrorPage) {
       });
       const std::string channel_copies = copied.get_future().get();
       if (channel_copies != "global=xyz|child=xyz|none") {
-        failures.push_back("gchannel copies: " + channel_copies);
+        results.channel.push_back("gchannel copies: " + channel_copies);
       }
 
       // A failed load shows the error page, the address and the error text
       // escaped as HTML. Nothing listens on the port; the query holds an
       // entity that would turn into markup if the address were not escaped.
-      const std::string closed = "127.0.0.1:" + std::to_string(UnusedPort());
+      const std::string closed = "127.0.0.1:" + std::to_string(korvac::test::UnusedLoopbackPort());
       const std::string refused =
           ShownAfterFailure(handler, "http://" + closed + "/x?a=1&lt;b>2", "refused");
       const std::string refused_expected =
@@ -275,7 +276,7 @@ TEST(ClientInProcessTest, FuncBackIconsChannelCopyAndErrorPage) {
           "/x?a=1&amp;lt;b%3E2 with error net::ERR_CONNECTION_REFUSED (-102).</h2>"
           "|text=Failed to load URL http://" +
           closed + "/x?a=1&lt;b%3E2 with error net::ERR_CONNECTION_REFUSED (-102).";
-      if (refused != refused_expected) failures.push_back("error page: " + refused);
+      if (refused != refused_expected) results.error_page.push_back("error page: " + refused);
       // A server that closes without answering.
       const std::string dropped_url =
           "http://127.0.0.1:" + std::to_string(server.port()) + "/dropped?q=&amp;";
@@ -284,7 +285,7 @@ TEST(ClientInProcessTest, FuncBackIconsChannelCopyAndErrorPage) {
           "dropped|html=<h2>Failed to load URL " + dropped_url.substr(0, dropped_url.size() - 5) +
           "&amp;amp; with error net::ERR_EMPTY_RESPONSE (-324).</h2>|text=Failed to load URL " +
           dropped_url + " with error net::ERR_EMPTY_RESPONSE (-324).";
-      if (dropped != dropped_expected) failures.push_back("error page: " + dropped);
+      if (dropped != dropped_expected) results.error_page.push_back("error page: " + dropped);
     }
     handler->CloseEveryBrowser(true);  // from this thread: moves itself to the UI thread
     // Should no browser have opened, nothing would end the loop.
@@ -295,20 +296,43 @@ TEST(ClientInProcessTest, FuncBackIconsChannelCopyAndErrorPage) {
   CefRunMessageLoop();
   driver.join();
   CefShutdown();
-  EXPECT_TRUE(driver_done);
-  for (const std::string& failure : failures) ADD_FAILURE() << failure;
+  results.ran = driver_done;
+  results.big_icon = handler->big_icon();
+  results.small_icon = handler->small_icon();
+  results.log = ReadFileText(cache + L"\\log.txt");
+  return results;
+}
 
-  // The window carries icon 100 of the executable (this program carries the
-  // client's resources).
+const SessionResults& Session() {
+  static const SessionResults results = RunSession();
+  return results;
+}
+
+TEST(ClientInProcessTest, FuncBackFromTheBrowserSideReachesThePageAsData) {
+  ASSERT_TRUE(Session().ran) << "the client's objects did not run over the runtime";
+  for (const std::string& failure : Session().func_back) ADD_FAILURE() << failure;
+  // The browser side logs each script it runs.
+  EXPECT_NE(Session().log.find("func_back:got('x','','z');"), std::string::npos) << Session().log;
+  EXPECT_EQ(Session().log.find("func_back:('got');"), std::string::npos) << Session().log;
+}
+
+TEST(ClientInProcessTest, TheWindowCarriesTheProgramsIcon) {
+  ASSERT_TRUE(Session().ran) << "the client's objects did not run over the runtime";
+  // Icon 100 of the executable (this program carries the client's resources).
   const HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(100));
   ASSERT_NE(icon, nullptr);
-  EXPECT_EQ(handler->big_icon(), icon);
-  EXPECT_EQ(handler->small_icon(), icon);
+  EXPECT_EQ(Session().big_icon, icon);
+  EXPECT_EQ(Session().small_icon, icon);
+}
 
-  // The browser side logs each script it runs.
-  const std::string log = ReadFileText(cache + L"\\log.txt");
-  EXPECT_NE(log.find("func_back:got('x','','z');"), std::string::npos) << log;
-  EXPECT_EQ(log.find("func_back:('got');"), std::string::npos) << log;
+TEST(ClientInProcessTest, TheChannelIsCopiedToAChildOnlyWithAValue) {
+  ASSERT_TRUE(Session().ran) << "the client's objects did not run over the runtime";
+  for (const std::string& failure : Session().channel) ADD_FAILURE() << failure;
+}
+
+TEST(ClientInProcessTest, AFailedLoadShowsTheErrorPageEscaped) {
+  ASSERT_TRUE(Session().ran) << "the client's objects did not run over the runtime";
+  for (const std::string& failure : Session().error_page) ADD_FAILURE() << failure;
 }
 
 }  // namespace

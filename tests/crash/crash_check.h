@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "loopback_server.h"
+#include "tests/support/loopback_server.h"
 
 namespace korvac_test {
+
+using korvac::test::LoopbackServer;
+using korvac::test::Request;
 
 // The collection server's host as the client has it, and where the tests'
 // namespace (tests/crash/with-crash-host) sends it: a loopback address of

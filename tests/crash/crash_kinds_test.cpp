@@ -63,7 +63,7 @@ class CrashKindsTest : public ::testing::Test {
     Probe probe;
     if (CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                        current_folder.c_str(), &startup, &started)) {
-      CloseHandle(started.hThread);
+      const korvac::UniqueHandle thread(started.hThread);
       probe.process.reset(started.hProcess);
       probe.main_thread_id = started.dwThreadId;
     }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "client/crash_report.h"
+#include "common/unique_handle.h"
 
 // During construction the object is still a Base. The types are visible to
 // other units and the call is made where the compiler cannot see which
@@ -75,9 +76,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (__argc < 2) return 2;
   const std::wstring kind = __wargv[1];
   if (__argc > 2) {
-    HANDLE go = OpenEventW(SYNCHRONIZE, FALSE, __wargv[2]);
-    if (!go || WaitForSingleObject(go, 60000) != WAIT_OBJECT_0) return 4;
-    CloseHandle(go);
+    const korvac::UniqueHandle go(OpenEventW(SYNCHRONIZE, FALSE, __wargv[2]));
+    if (!go || WaitForSingleObject(go.get(), 60000) != WAIT_OBJECT_0) return 4;
   }
   if (kind == L"exit") return 0;
   if (kind == L"access-violation") Fault();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/text.h"
+#include "common/scoped_com.h"
 #include "common/unique_handle.h"
 #include "installer/registration.h"
 #include "tests/support/files.h"
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: inspect_install INSTALL_FOLDER\n");
     return 2;
   }
-  CoInitialize(nullptr);
+  const ScopedCom com;
   const std::string folder = argv[1];
   Print("Install folder " + folder + "\n");
   PrintFiles(folder, "");
@@ -131,6 +132,5 @@ int main(int argc, char** argv) {
   PrintLink(SpecialFolder(CSIDL_DESKTOP) + "\\Korvaria.lnk");
   Print("\nRunning from the install folder\n");
   PrintProcesses(folder);
-  CoUninitialize();
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "common/scoped_com.h"
 #include "common/unique_handle.h"
 #include "installer/registration.h"
 #include "tests/support/files.h"
@@ -96,7 +97,7 @@ UniqueHandle Start(const std::string& program, const std::string& arguments,
   SetEnvironmentVariableA("INSTALLPATH", nullptr);
   SetEnvironmentVariableA("CALLPROCESSID", nullptr);
   if (!ok) return UniqueHandle();
-  CloseHandle(started.hThread);
+  const UniqueHandle thread(started.hThread);
   return UniqueHandle(started.hProcess);
 }
 
@@ -127,7 +128,6 @@ std::vector<std::string> WaitForLaunchRecord(const std::string& folder) {
 class InstallerE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    CoInitialize(nullptr);
     // The installations start the real client; holding its single-instance
     // mutex makes it leave at once instead of starting a browser engine.
     client_guard_.reset(CreateMutexA(nullptr, FALSE, "KorvacCef"));
@@ -144,7 +144,6 @@ class InstallerE2E : public ::testing::Test {
     RemoveRegistrations();
     test::RemoveTree(kDefaultFolder);
     RemoveDirectoryA("D:\\Program Files");  // only when empty
-    CoUninitialize();
   }
   // Copies of the archive made in the temporary folder since the test began.
   std::set<std::string> TemporaryArchives() const {
@@ -228,6 +227,7 @@ class InstallerE2E : public ::testing::Test {
   static constexpr char kDefaultFolder[] = "D:\\Program Files\\Korvac\\";
   const std::string installer_ = test::BinFolderA() + "Korvacinstall.exe";
   const std::string probe_installer_ = test::BinFolderA() + "Korvacinstall_probe.exe";
+  ScopedCom com_;
   TestFolder root_{"D:\\"};
   UniqueHandle client_guard_;
   FILETIME started_{};

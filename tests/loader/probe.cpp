@@ -45,11 +45,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
 
   int argc = 0;
-  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (argc < 3) return 2;
+  const korvac::UniqueLocal arguments(CommandLineToArgvW(GetCommandLineW(), &argc));
+  const auto* argv = static_cast<LPWSTR*>(arguments.get());
+  if (argv == nullptr || argc < 3) return 2;
   std::wstring loader = argv[1];
   const DWORD linger = static_cast<DWORD>(_wtoi(argv[2]));
-  LocalFree(argv);
 
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);

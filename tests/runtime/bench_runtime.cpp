@@ -18,7 +18,8 @@
 
 #include "include/cef_app.h"
 #include "test_client.h"
-#include "test_server.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/screen_pictures.h"
 
 namespace korvac::test {
 namespace {
@@ -95,18 +96,16 @@ struct Options {
 };
 
 bool IsStartColour(HWND hwnd, int x, int y) {
-  HDC dc = GetDC(hwnd);
-  COLORREF c = GetPixel(dc, x, y);
-  ReleaseDC(hwnd, dc);
+  const uint32_t c = ShownPixel(hwnd, x, y);
   // JPEG frames: near, not equal.
-  return abs(GetRValue(c) - GetRValue(kStartColour)) < 12 &&
-         abs(GetGValue(c) - GetGValue(kStartColour)) < 12 &&
-         abs(GetBValue(c) - GetBValue(kStartColour)) < 12;
+  return abs(static_cast<int>(c >> 16) - GetRValue(kStartColour)) < 12 &&
+         abs(static_cast<int>((c >> 8) & 0xFF) - GetGValue(kStartColour)) < 12 &&
+         abs(static_cast<int>(c & 0xFF) - GetBValue(kStartColour)) < 12;
 }
 
 int Run(const Options& options) {
-  TestServer server;
-  if (!server.Start()) {
+  LoopbackServer server;
+  if (server.port() == 0) {
     fprintf(stderr, "the loopback server could not start\n");
     return 1;
   }

@@ -3,30 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "test_client.h"
-#include "test_server.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/screen_pictures.h"
 
 namespace korvac::test {
 namespace {
 
-TestServer* g_server = nullptr;
+std::unique_ptr<LoopbackServer> g_server;
 CefRefPtr<TestApp> g_app;
 std::wstring g_profile;
-
-int ClosedPort() {
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in addr = {};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-  int len = sizeof(addr);
-  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-  closesocket(s);
-  return ntohs(addr.sin_port);
-}
 
 std::string Url(const std::string& path) {
   return "http://korvac.test:" + std::to_string(g_server->port()) + path;
@@ -35,8 +26,8 @@ std::string Url(const std::string& path) {
 class RuntimeEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    g_server = new TestServer();
-    ASSERT_TRUE(g_server->Start());
+    g_server = std::make_unique<LoopbackServer>();
+    ASSERT_NE(g_server->port(), 0);
     g_app = new TestApp(g_server->port());
     g_profile = TestProfile(L"e2e");
     CefMainArgs args(GetModuleHandleW(nullptr));
@@ -47,7 +38,7 @@ class RuntimeEnvironment : public ::testing::Environment {
   void TearDown() override {
     CefShutdown();
     g_app = nullptr;
-    delete g_server;
+    g_server.reset();
   }
 };
 
@@ -287,7 +278,7 @@ TEST_F(RuntimeTest, TitleChangesReachTheDisplayHandler) {
 
 TEST_F(RuntimeTest, FailedLoadReportsTheNetErrorAndLoadStringShowsTheErrorPage) {
   // A port nothing listens on any more: the engine's connection is refused.
-  std::string dead = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/nothing";
+  std::string dead = "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/nothing";
   CefRefPtr<CefBrowser> browser = OpenBrowser(handler_, dead);
   ASSERT_TRUE(browser);
   ASSERT_TRUE(WaitReport("load-error"));
@@ -306,12 +297,14 @@ TEST_F(RuntimeTest, FailedLoadReportsTheNetErrorAndLoadStringShowsTheErrorPage) 
 TEST_F(RuntimeTest, CancelledLoadReportsAborted) {
   g_server->SetHtml("/slow-start", R"(<script>report('started', '1'); window.stop();
     location.href = '/never-answered'; setTimeout(function () { window.stop(); }, 50);</script>)");
+  // The server holds the next page back, so the page's own stop is what
+  // ends that navigation: it must be reported, and as aborted.
+  g_server->SetDelay("/never-answered", std::chrono::seconds(60));
   handler_->show_error_page = false;
   ASSERT_TRUE(OpenBrowser(handler_, Url("/slow-start")));
   ASSERT_TRUE(WaitReport("started"));
-  RunUntil([] { return Record().HasReport("load-error"); }, 5000);
-  // Either the navigation was cut (ERR_ABORTED) or it completed with the
-  // server's 404 page, which is no load error; a wrong code is the fault.
+  ASSERT_TRUE(RunUntil([] { return Record().HasReport("load-error"); }, 15000))
+      << "the cut navigation reported no load error";
   for (auto& e : Record().Reports("load-error")) EXPECT_EQ(e.substr(0, 3), "-3|") << e;
 }
 
@@ -347,7 +340,7 @@ TEST_F(RuntimeTest, PopupCancelledNeverRunsAndAcceptedOpensAtTheClientsSize) {
 }
 
 TEST_F(RuntimeTest, DownloadIsSavedToTheChosenPath) {
-  TestServer::Page file;
+  LoopbackServer::Page file;
   file.content_type = "application/octet-stream";
   file.body = std::string(200000, 'k') + "end";
   file.extra_headers = "Content-Disposition: attachment; filename=\"report.bin\"\r\n";
@@ -378,10 +371,8 @@ TEST_F(RuntimeTest, WindowIsPaintedFromThePageAndFollowsItsSize) {
   EXPECT_EQ(Record().LastReport("size"),
             std::to_string(client.right) + "x" + std::to_string(client.bottom));
   auto red_at = [hwnd](int x, int y) {
-    HDC dc = GetDC(hwnd);
-    COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(hwnd, dc);
-    return GetRValue(c) > 200 && GetGValue(c) < 60 && GetBValue(c) < 60;
+    const uint32_t c = ShownPixel(hwnd, x, y);
+    return (c >> 16) > 200 && ((c >> 8) & 0xFF) < 60 && (c & 0xFF) < 60;
   };
   EXPECT_TRUE(RunUntil(
       [&] { return red_at(20, 20) && red_at(client.right - 5, client.bottom - 5); }, 10000));

@@ -11,42 +11,21 @@
 #include "common/unique_handle.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "test_client.h"
-#include "test_server.h"
+#include "tests/support/host_processes.h"
+#include "tests/support/loopback_server.h"
 
 namespace korvac::test {
 namespace {
 
-// The host's (Unix) name of a Windows path; empty when not under Wine.
-std::string UnixPath(const std::wstring& path) {
-  using UnixName = char*(__cdecl*)(const wchar_t*);
-  auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  char* converted = unix_name ? unix_name(path.c_str()) : nullptr;
-  if (!converted) return std::string();
-  std::string out = converted;
-  HeapFree(GetProcessHeap(), 0, converted);
-  return out;
-}
-
 // The first host process whose command line holds needle and is no helper
 // process of the engine.
 int FindHostProcess(const std::string& needle) {
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(L"Z:\\proc\\*", &data);
-  if (find == INVALID_HANDLE_VALUE) return 0;
-  int found = 0;
-  do {
-    std::wstring name = data.cFileName;
-    if (name.empty() || !std::all_of(name.begin(), name.end(), iswdigit)) continue;
-    std::string line = ReadFileText(L"Z:\\proc\\" + name + L"\\cmdline");
-    std::replace(line.begin(), line.end(), '\0', ' ');
-    if (line.find(needle) != std::string::npos && line.find("--type=") == std::string::npos) {
-      found = _wtoi(name.c_str());
-      break;
-    }
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-  return found;
+  for (const HostProcess& process : HostProcessesWith(needle)) {
+    std::string line;
+    for (const std::string& argument : process.arguments) line += argument + " ";
+    if (line.find("--type=") == std::string::npos) return process.pid;
+  }
+  return 0;
 }
 
 // The host process id of the engine started on profile.
@@ -55,19 +34,6 @@ int FindEnginePid(const std::wstring& profile) {
   return unix_path.empty() ? 0 : FindHostProcess("--user-data-dir=" + unix_path);
 }
 
-bool KillHostProcess(int pid) {
-  std::wstring line = L"Z:\\bin\\kill -9 " + std::to_wstring(pid);
-  STARTUPINFOW si = {};
-  si.cb = sizeof(si);
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(L"Z:\\bin\\kill", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &si, &pi))
-    return false;
-  WaitForSingleObject(pi.hProcess, 10000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return true;
-}
 
 // Runs the message loop as the client does; false when it had to be ended
 // by the test's own deadline instead of the client quitting it.
@@ -86,7 +52,7 @@ class LifecycleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Record().Clear();
-    ASSERT_TRUE(server_.Start());
+    ASSERT_NE(server_.port(), 0);
     server_.SetHtml("/page",
                     "<title>page</title><script>report('ready', location.pathname)</script>");
     app_ = new TestApp(server_.port());
@@ -111,7 +77,7 @@ class LifecycleTest : public ::testing::Test {
     return it == events.end() ? -1 : static_cast<int>(it - events.begin());
   }
 
-  TestServer server_;
+  LoopbackServer server_;
   CefRefPtr<TestApp> app_;
   CefRefPtr<TestHandler> handler_;
   std::wstring profile_;
@@ -176,9 +142,6 @@ TEST_F(LifecycleTest, EngineThatNeverStartsClosesTheBrowserInsteadOfHanging) {
 }
 
 // A process that has ended but is not yet reaped has an empty command line.
-bool HostProcessAlive(int pid) {
-  return !ReadFileText(L"Z:\\proc\\" + std::to_wstring(pid) + L"\\cmdline").empty();
-}
 
 // Runs a shell command of the host and returns what it printed. Wine gives
 // no handle for a Linux program, so the output's arrival (by a rename, whole)
@@ -199,8 +162,8 @@ std::string HostOutput(const std::string& command) {
   if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &si, &pi))
     return "(not started)";
-  if (pi.hThread) CloseHandle(pi.hThread);
-  if (pi.hProcess) CloseHandle(pi.hProcess);
+  const UniqueHandle process(pi.hProcess);
+  const UniqueHandle thread(pi.hThread);
   for (int i = 0; i < 300 && GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
     Sleep(50);
   return ReadFileText(file);
@@ -220,37 +183,33 @@ std::string ListeningPorts(int pid) {
 // DevToolsActivePort file names.
 class HostileListener {
  public:
-  HostileListener() {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  HostileListener() : socket_(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int size = sizeof(address);
-    bind(socket_, reinterpret_cast<sockaddr*>(&address), size);
-    listen(socket_, 8);
-    getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size);
+    bind(socket_.get(), reinterpret_cast<sockaddr*>(&address), size);
+    listen(socket_.get(), 8);
+    getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&address), &size);
     port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] {
+    thread_ = std::thread([this, listener = socket_.get()] {
       for (;;) {
-        SOCKET client = accept(socket_, nullptr, nullptr);
-        if (client == INVALID_SOCKET) return;
+        const UniqueSocket client(accept(listener, nullptr, nullptr));
+        if (!client) return;
         ++connections_;
-        closesocket(client);
       }
     });
   }
   ~HostileListener() {
-    closesocket(socket_);
+    socket_.reset();  // ends the accept loop
     thread_.join();
-    WSACleanup();
   }
   int port() const { return port_; }
   int connections() const { return connections_; }
 
  private:
-  SOCKET socket_ = INVALID_SOCKET;
+  ScopedWinsock winsock_;
+  UniqueSocket socket_;
   int port_ = 0;
   std::atomic<int> connections_{0};
   std::thread thread_;
@@ -278,12 +237,12 @@ TEST_F(LifecycleTest, APlantedPortFileIsNeverFollowed) {
   std::string planted = std::to_string(hostile.port()) + "\n/devtools/browser/planted\n";
   std::thread planter([&] {
     while (!stop) {
-      HANDLE f = CreateFileW(port_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                             nullptr, CREATE_ALWAYS, 0, nullptr);
-      if (f != INVALID_HANDLE_VALUE) {
+      const UniqueFileHandle f(CreateFileW(port_file.c_str(), GENERIC_WRITE,
+                                           FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                           CREATE_ALWAYS, 0, nullptr));
+      if (f) {
         DWORD written = 0;
-        WriteFile(f, planted.data(), static_cast<DWORD>(planted.size()), &written, nullptr);
-        CloseHandle(f);
+        WriteFile(f.get(), planted.data(), static_cast<DWORD>(planted.size()), &written, nullptr);
       }
       Sleep(1);
     }
@@ -327,7 +286,7 @@ TEST_F(LifecycleTest, KilledClientEndsItsEngineWithinSeconds) {
                                 &si, &pi);
   SetEnvironmentVariableW(L"KORVAC_KILLED_CLIENT_PROFILE", nullptr);
   ASSERT_TRUE(started);
-  CloseHandle(pi.hThread);
+  const UniqueHandle thread(pi.hThread);
   UniqueHandle child(pi.hProcess);
   int engine = 0;
   for (int i = 0; i < 300 && !(engine = FindEnginePid(profile_)); ++i) Sleep(100);

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "test_client.h"
-#include "test_server.h"
+#include "tests/support/files.h"
+#include "tests/support/loopback_server.h"
 
 namespace korvac::test {
 namespace {
@@ -34,9 +35,7 @@ TEST(RuntimeProtocolTest, MalformedMessagesAreLoggedAndIgnoredAndARefusedPageClo
   std::wstring profile = TestProfile(L"protocol");
   // What a hostile download id aims at: a file beside the staging folder.
   std::wstring victim = profile + L"\\victim.txt";
-  HANDLE planted = CreateFileW(victim.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(planted, INVALID_HANDLE_VALUE);
-  CloseHandle(planted);
+  ASSERT_TRUE(WriteWholeFile(victim, std::string()));
   CefMainArgs args(GetModuleHandleW(nullptr));
   ASSERT_TRUE(CefInitialize(args, TestSettings(profile), app.get(), nullptr));
   ASSERT_TRUE(RunUntil([&] { return app->context_initialized; }, 5000));

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "common/text.h"
 #include "skin/button_gif.h"
+#include "tests/support/screen_pictures.h"
 
 namespace skintest {
 
@@ -65,42 +67,16 @@ bool SkinWindow::PumpUntil(const std::function<bool()>& done, DWORD timeout_ms) 
 
 uint32_t SkinWindow::Pixel(int x, int y) {
   ::UpdateWindow(GetHWND());
-  HDC dc = ::GetDC(GetHWND());
-  COLORREF c = ::GetPixel(dc, x, y);
-  ::ReleaseDC(GetHWND(), dc);
-  return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+  return korvac::test::ShownPixel(GetHWND(), x, y);
 }
 
 std::vector<uint32_t> SkinWindow::Capture(const char* bmp_path) {
   ::UpdateWindow(GetHWND());
   RECT client;
   ::GetClientRect(GetHWND(), &client);
-  const int width = client.right, height = client.bottom;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC window_dc = ::GetDC(GetHWND());
-  HDC memory = ::CreateCompatibleDC(window_dc);
-  HBITMAP bitmap = ::CreateDIBSection(window_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = ::SelectObject(memory, bitmap);
-  ::BitBlt(memory, 0, 0, width, height, window_dc, 0, 0, SRCCOPY);
-  ::GdiFlush();
-  std::vector<uint32_t> pixels(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + width * height);
-  for (uint32_t& p : pixels) p &= 0xFFFFFF;
-  ::SelectObject(memory, old);
-  ::DeleteObject(bitmap);
-  ::DeleteDC(memory);
-  ::ReleaseDC(GetHWND(), window_dc);
+  std::vector<uint32_t> pixels = korvac::test::CapturePixels(GetHWND(), client);
   if (bmp_path != nullptr) {
-    std::string bytes = BmpBytes(width, height, [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; });
-    if (FILE* file = std::fopen(bmp_path, "wb")) {
-      std::fwrite(bytes.data(), 1, bytes.size(), file);
-      std::fclose(file);
-    }
+    korvac::test::SaveBmp(korvac::AnsiToWide(bmp_path), client.right, client.bottom, pixels);
   }
   return pixels;
 }
@@ -168,33 +144,6 @@ std::string WriteFile(const char* name, const std::string& bytes) {
     std::fclose(file);
   }
   return path;
-}
-
-std::string BmpBytes(int width, int height, const std::function<uint32_t(int, int)>& colour) {
-  const int row = (width * 3 + 3) & ~3;
-  BITMAPFILEHEADER file{};
-  BITMAPINFOHEADER info{};
-  file.bfType = 0x4D42;
-  file.bfOffBits = sizeof(file) + sizeof(info);
-  file.bfSize = file.bfOffBits + row * height;
-  info.biSize = sizeof(info);
-  info.biWidth = width;
-  info.biHeight = height;  // bottom-up
-  info.biPlanes = 1;
-  info.biBitCount = 24;
-  std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
-  bytes.append(reinterpret_cast<const char*>(&info), sizeof(info));
-  for (int y = height - 1; y >= 0; --y) {
-    std::string line(row, '\0');
-    for (int x = 0; x < width; ++x) {
-      uint32_t c = colour(x, y);
-      line[x * 3] = static_cast<char>(c & 0xFF);
-      line[x * 3 + 1] = static_cast<char>((c >> 8) & 0xFF);
-      line[x * 3 + 2] = static_cast<char>((c >> 16) & 0xFF);
-    }
-    bytes += line;
-  }
-  return bytes;
 }
 
 std::string WriteBmp(const char* name, int width, int height, const std::function<uint32_t(int, int)>& colour) {

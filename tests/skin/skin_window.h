@@ -9,6 +9,7 @@
 #include "skin/dialog_builder.h"
 #include "skin/skin_host.h"
 #include "skin/window_wnd.h"
+#include "tests/support/screen_pictures.h"
 
 namespace skintest {
 
@@ -73,9 +74,7 @@ class SkinWindow : public SkinUI::CWindowWnd, public SkinUI::INotifyUI, public S
   SkinUI::CControlUI* root_ = nullptr;
 };
 
-// A 24-bit bitmap file of `width` x `height` whose pixel (x, y) is
-// colour(x, y) (0xRRGGBB).
-std::string BmpBytes(int width, int height, const std::function<uint32_t(int, int)>& colour);
+using korvac::test::BmpBytes;
 // Writes a file of that name into the temporary folder; returns its path.
 std::string WriteBmp(const char* name, int width, int height, const std::function<uint32_t(int, int)>& colour);
 std::string WriteFile(const char* name, const std::string& bytes);

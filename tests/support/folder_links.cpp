@@ -4,11 +4,11 @@
 #include <winioctl.h>
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "common/text.h"
 #include "common/unique_handle.h"
+#include "tests/support/host_processes.h"
 
 namespace korvac::test {
 namespace {
@@ -58,20 +58,6 @@ bool MakeJunction(const std::wstring& link, const std::wstring& target) {
   folder.reset();
   if (!made) RemoveDirectoryW(link.c_str());
   return made;
-}
-
-// Wine's path conversion hands back a buffer of the process heap.
-struct ProcessHeapFree {
-  void operator()(char* buffer) const { HeapFree(GetProcessHeap(), 0, buffer); }
-};
-
-std::string UnixPath(const std::wstring& path) {
-  using ToUnix = char*(CDECL*)(const wchar_t*);
-  const auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (to_unix == nullptr) return std::string();
-  const std::unique_ptr<char, ProcessHeapFree> unix_path(to_unix(path.c_str()));
-  return unix_path ? std::string(unix_path.get()) : std::string();
 }
 
 // Runs a program of the host (under Wine) and waits until `done` holds:

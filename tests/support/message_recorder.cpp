@@ -13,12 +13,10 @@ MessageRecorder::MessageRecorder(UINT message) : message_(message) {
   window_class.hInstance = GetModuleHandleA(nullptr);
   window_class.lpszClassName = kClassName;
   RegisterClassA(&window_class);  // fails harmlessly the second time
-  window_ = CreateWindowExA(0, kClassName, "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                            GetModuleHandleA(nullptr), nullptr);
-  SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  window_.reset(CreateWindowExA(0, kClassName, "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr));
+  SetWindowLongPtrA(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
-
-MessageRecorder::~MessageRecorder() { DestroyWindow(window_); }
 
 const std::vector<std::pair<WPARAM, LPARAM>>& MessageRecorder::Drain() {
   MSG message;

@@ -7,16 +7,17 @@
 #include <utility>
 #include <vector>
 
+#include "common/gdi_handles.h"
+
 namespace korvac::test {
 
 class MessageRecorder {
  public:
   explicit MessageRecorder(UINT message);
-  ~MessageRecorder();
   MessageRecorder(const MessageRecorder&) = delete;
   MessageRecorder& operator=(const MessageRecorder&) = delete;
 
-  HWND handle() const { return window_; }
+  HWND handle() const { return window_.get(); }
 
   // Delivers what was posted so far and returns every copy of the message
   // seen, as (wParam, lParam).
@@ -30,8 +31,8 @@ class MessageRecorder {
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
 
   UINT message_;
-  HWND window_ = nullptr;
   std::vector<std::pair<WPARAM, LPARAM>> received_;
+  UniqueWindow window_;  // last: destroyed first, while what it records still exists
 };
 
 }  // namespace korvac::test

@@ -7,24 +7,26 @@
 //   progress=A,B,...     every WM_UNINSTALL_PROGRESS value in order
 //   outcome=N            FolderOutcome of the install folder
 #include <windows.h>
-#include <objbase.h>
 
 #include <cstdio>
 #include <string>
 
+#include "common/gdi_handles.h"
+#include "common/scoped_com.h"
 #include "uninstaller/client_closer.h"
 #include "uninstaller/relocation.h"
 #include "uninstaller/uninstall_task.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (korvac::RelocateToTemp(instance)) return 0;
-  if (FAILED(CoInitialize(nullptr))) return 0;
+  const korvac::ScopedCom com;
+  if (!com.ok()) return 0;
   const std::string install_folder = korvac::ReadInstallFolder();
   char record_path[MAX_PATH] = {};
   GetEnvironmentVariableA("KORVAC_UNINSTALL_RECORD", record_path, MAX_PATH);
 
-  HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                                nullptr);
+  const korvac::UniqueWindow window(
+      CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr));
   korvac::uninstall::CloseRunningClient();
   std::string progress;
   korvac::FolderOutcome outcome;
@@ -32,7 +34,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     korvac::CUnInstallTask task;
     task.Prepare();
     task.set_install_folder(install_folder);
-    if (task.Start(window)) {
+    if (task.Start(window.get())) {
       MSG message;
       while (GetMessageA(&message, nullptr, 0, 0) > 0) {
         if (message.message != korvac::WM_UNINSTALL_PROGRESS) continue;
@@ -52,7 +54,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     std::fclose(file);
     MoveFileExA(part.c_str(), record_path, MOVEFILE_REPLACE_EXISTING);
   }
-  DestroyWindow(window);
-  CoUninitialize();
   return 0;
 }

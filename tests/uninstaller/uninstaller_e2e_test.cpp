@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/scoped_com.h"
 #include "common/unique_handle.h"
 #include "tests/support/files.h"
 #include "uninstaller/uninstall_task.h"
@@ -121,7 +122,7 @@ UniqueHandle Start(const std::string& program, const char* install_path,
   SetEnvironmentVariableA("INSTALLPATH", nullptr);
   SetEnvironmentVariableA("KORVAC_UNINSTALL_RECORD", nullptr);
   if (!ok) return UniqueHandle();
-  CloseHandle(started.hThread);
+  const UniqueHandle thread(started.hThread);
   return UniqueHandle(started.hProcess);
 }
 
@@ -225,7 +226,6 @@ void Click(const Wizard& wizard, Spot spot) { ClickAt(wizard.window, spot.x, spo
 class UninstallerE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    CoInitialize(nullptr);
     install_ = root_.path() + "Korvac Test\\";
     record_ = root_.path() + "record.txt";
     programs_menu_ = SpecialFolder(CSIDL_PROGRAMS) + "\\Korvaria\\";
@@ -242,7 +242,6 @@ class UninstallerE2E : public ::testing::Test {
     for (const std::string& name : List(TemporaryFolder(), "~un*.TMP")) {
       if (!temporary_copies_.count(name)) DeleteFileA((TemporaryFolder() + name).c_str());
     }
-    CoUninitialize();
   }
 
   // The uninstallation as the uninstall entry starts it: the program in the
@@ -278,6 +277,7 @@ class UninstallerE2E : public ::testing::Test {
   }
 
   const std::string installer_ = BinFolder() + "Korvacinstall.exe";
+  ScopedCom com_;
   TestFolder root_{"D:\\"};
   std::string install_, record_, programs_menu_, desktop_;
   std::set<std::string> temporary_copies_;

@@ -13,18 +13,19 @@
 #include <cstring>
 #include <string>
 
+#include "common/gdi_handles.h"
 #include "common/unique_handle.h"
 #include "uninstaller/uninstall_task.h"
 
 namespace {
 
 int Remove(const char* folder) {
-  HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                                nullptr);
+  const korvac::UniqueWindow window(
+      CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr));
   korvac::CUnInstallTask task;
   task.set_install_folder(folder);  // no start-menu or desktop folder: the install folder alone
   int updates = 0;
-  if (task.Start(window)) {
+  if (task.Start(window.get())) {
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
       if (message.message != korvac::WM_UNINSTALL_PROGRESS) continue;
@@ -32,7 +33,6 @@ int Remove(const char* folder) {
       if (message.wParam >= 100) break;
     }
   }
-  DestroyWindow(window);
   return task.folder_outcome() == korvac::FolderOutcome::kRemoved && updates > 1 ? 0 : 1;
 }
 

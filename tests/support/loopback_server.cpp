@@ -1,4 +1,4 @@
-#include "loopback_server.h"
+#include "tests/support/loopback_server.h"
 
 #include <ws2tcpip.h>
 
@@ -6,11 +6,10 @@
 #include <cctype>
 #include <cstdlib>
 
-namespace korvac_test {
+namespace korvac::test {
 namespace {
 
 constexpr auto kCommandPoll = std::chrono::milliseconds(1500);
-constexpr char kDropConnection[] = "drop-connection";
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -32,14 +31,23 @@ std::string QueryValue(const std::string& target, const std::string& name) {
   return std::string();
 }
 
-std::string HttpResponse(int status, const std::string& content_type, const std::string& body) {
-  const char* reason = status == 200 ? "OK" : status == 204 ? "No Content" : "Not Found";
-  std::string response = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
+const char* Reason(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 404: return "Not Found";
+    default: return status < 400 ? "Other" : "Error";
+  }
+}
+
+std::string HttpResponse(int status, const std::string& content_type, const std::string& body,
+                         const std::string& extra_headers = std::string()) {
+  std::string response = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n";
   if (!content_type.empty()) response += "Content-Type: " + content_type + "\r\n";
   response += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   response += "Cache-Control: no-store\r\nConnection: close\r\n";
-  response += "Access-Control-Allow-Origin: *\r\nAccess-Control-Allow-Headers: *\r\n\r\n";
-  return response + body;
+  response += "Access-Control-Allow-Origin: *\r\nAccess-Control-Allow-Headers: *\r\n";
+  return response + extra_headers + "\r\n" + body;
 }
 
 bool ReadRequest(SOCKET client, Request* request) {
@@ -153,23 +161,35 @@ bool PeerClosed(SOCKET client) {
 
 }  // namespace
 
+int UnusedLoopbackPort() {
+  const korvac::ScopedWinsock winsock;
+  const korvac::UniqueSocket probe(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof(address);
+  if (!probe || bind(probe.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    return 0;
+  return ntohs(address.sin_port);
+}
+
 LoopbackServer::LoopbackServer() : LoopbackServer("127.0.0.1", 0) {}
 
-LoopbackServer::LoopbackServer(const char* address_text, int port) {
-  WSADATA wsa{};
-  WSAStartup(MAKEWORD(2, 2), &wsa);
-  listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+LoopbackServer::LoopbackServer(const char* address_text, int port)
+    : listener_(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   inet_pton(AF_INET, address_text, &address.sin_addr);
   address.sin_port = htons(static_cast<u_short>(port));
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-      listen(listener_, 64) == 0) {
+  if (listener_ &&
+      bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      listen(listener_.get(), 64) == 0) {
     int length = sizeof(address);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
   }
-  acceptor_ = std::thread([this] { AcceptLoop(); });
+  acceptor_ = std::thread([this, listener = listener_.get()] { AcceptLoop(listener); });
 }
 
 LoopbackServer::~LoopbackServer() {
@@ -178,20 +198,28 @@ LoopbackServer::~LoopbackServer() {
     stopping_ = true;
   }
   changed_.notify_all();
-  closesocket(listener_);
+  // Closing the listener ends the accept loop; the connections end within
+  // their receive time-out at the latest.
+  listener_.reset();
   acceptor_.join();
   for (std::thread& connection : connections_) connection.join();
-  WSACleanup();
+}
+
+void LoopbackServer::Set(const std::string& path, Page page) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pages_[path] = {std::move(page), false};
 }
 
 void LoopbackServer::SetPage(const std::string& path, std::string body, std::string content_type) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  pages_[path] = {std::move(content_type), std::move(body)};
+  Page page;
+  page.content_type = std::move(content_type);
+  page.body = std::move(body);
+  Set(path, std::move(page));
 }
 
 void LoopbackServer::SetDropped(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
-  pages_[path] = {kDropConnection, std::string()};
+  pages_[path] = {Page(), true};
 }
 
 void LoopbackServer::SetDelay(const std::string& path, std::chrono::milliseconds delay) {
@@ -199,9 +227,17 @@ void LoopbackServer::SetDelay(const std::string& path, std::chrono::milliseconds
   delays_[path] = delay;
 }
 
-void LoopbackServer::SetPaused(const std::string& path, std::chrono::milliseconds pause) {
+void LoopbackServer::SetPaused(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
-  pauses_[path] = pause;
+  paused_.insert(path);
+}
+
+void LoopbackServer::Resume(const std::string& path) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    paused_.erase(path);
+  }
+  changed_.notify_all();
 }
 
 void LoopbackServer::SetFallback(std::string body) {
@@ -253,6 +289,12 @@ std::vector<std::string> LoopbackServer::OtherConnections() {
   return other_connections_;
 }
 
+int LoopbackServer::Hits(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int>(std::count_if(requests_.begin(), requests_.end(),
+                                        [&](const Request& r) { return r.path == path; }));
+}
+
 std::optional<Request> LoopbackServer::WaitForRequest(
     const std::function<bool(const Request&)>& test, std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
@@ -288,20 +330,19 @@ std::optional<std::string> LoopbackServer::Eval(const std::string& script,
   return result;
 }
 
-void LoopbackServer::AcceptLoop() {
+void LoopbackServer::AcceptLoop(SOCKET listener) {
   for (;;) {
-    const SOCKET client = accept(listener_, nullptr, nullptr);
-    if (client == INVALID_SOCKET) return;  // the listener was closed
+    korvac::UniqueSocket client(accept(listener, nullptr, nullptr));
+    if (!client) return;  // the listener was closed
     std::lock_guard<std::mutex> lock(mutex_);
-    if (stopping_) {
-      closesocket(client);
-      return;
-    }
-    connections_.emplace_back([this, client] { Serve(client); });
+    if (stopping_) return;
+    connections_.emplace_back(
+        [this](korvac::UniqueSocket socket) { Serve(std::move(socket)); }, std::move(client));
   }
 }
 
-void LoopbackServer::Serve(SOCKET client) {
+void LoopbackServer::Serve(korvac::UniqueSocket connection) {
+  const SOCKET client = connection.get();
   // Browsers open spare connections that never carry a request; do not let
   // one hold the server's shutdown for long.
   DWORD timeout_ms = 3000;
@@ -315,13 +356,10 @@ void LoopbackServer::Serve(SOCKET client) {
   } else if (ReadRequest(client, &request)) {
     const std::string response = Respond(client, request);
     size_t pause_at = response.size();
-    std::chrono::milliseconds pause{0};
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      const auto paused = pauses_.find(request.path);
       const size_t body = response.find("\r\n\r\n");
-      if (paused != pauses_.end() && body != std::string::npos) {
-        pause = paused->second;
+      if (paused_.count(request.path) != 0 && body != std::string::npos) {
         pause_at = body + 4 + (response.size() - body - 4) / 2;
       }
     }
@@ -329,7 +367,7 @@ void LoopbackServer::Serve(SOCKET client) {
     while (sent < response.size()) {
       if (sent == pause_at) {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait_for(lock, pause, [this] { return stopping_; });
+        changed_.wait(lock, [&] { return stopping_ || paused_.count(request.path) == 0; });
       }
       const size_t end = sent < pause_at ? pause_at : response.size();
       const int n = send(client, response.data() + sent, static_cast<int>(end - sent), 0);
@@ -338,7 +376,6 @@ void LoopbackServer::Serve(SOCKET client) {
     }
   }
   shutdown(client, SD_SEND);
-  closesocket(client);
 }
 
 std::string LoopbackServer::Respond(SOCKET client, const Request& request) {
@@ -376,11 +413,14 @@ std::string LoopbackServer::Respond(SOCKET client, const Request& request) {
     const std::chrono::milliseconds wait = delay->second;
     changed_.wait_for(lock, wait, [this] { return stopping_; });
   }
-  const auto page = pages_.find(request.path);
-  if (page != pages_.end() && page->second.first == kDropConnection) return std::string();
-  if (page != pages_.end()) return HttpResponse(200, page->second.first, page->second.second);
+  const auto found = pages_.find(request.path);
+  if (found != pages_.end() && found->second.dropped) return std::string();
+  if (found != pages_.end()) {
+    const Page& page = found->second.page;
+    return HttpResponse(page.status, page.content_type, page.body, page.extra_headers);
+  }
   if (!fallback_.empty()) return HttpResponse(200, "text/html; charset=utf-8", fallback_);
   return HttpResponse(404, "text/plain", "not found");
 }
 
-}  // namespace korvac_test
+}  // namespace korvac::test

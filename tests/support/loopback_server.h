@@ -1,6 +1,6 @@
 #pragma once
 
-#include <winsock2.h>
+#include "common/unique_socket.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -9,11 +9,15 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace korvac_test {
+namespace korvac::test {
+
+// A port of 127.0.0.1 where nothing listens (one that was free a moment ago).
+int UnusedLoopbackPort();
 
 // One request as the server saw it.
 struct Request {
@@ -24,17 +28,26 @@ struct Request {
   std::string body;
 };
 
-// A small HTTP/1.1 server on 127.0.0.1 standing in for the web front end.
-// It serves the pages the test sets (unknown paths get the fallback page),
-// collects what the pages report by POST /report, and hands scripts to a
-// page that polls GET /command, so a test can drive the page step by step.
-// Every wait is bounded. The tests given to the Wait functions run under the
-// server's lock: they must not call back into the server.
+// A small HTTP/1.1 server on a loopback address standing in for the web
+// front end and the pages of the runtime's tests. It serves the pages the
+// test sets (unknown paths get the fallback page, or 404), one request per
+// connection; it collects what pages report by POST /report and hands
+// scripts to a page that polls GET /command, so a test can drive a page step
+// by step. Every wait is bounded. The tests given to the Wait functions run
+// under the server's lock: they must not call back into the server.
 class LoopbackServer {
  public:
+  struct Page {
+    std::string content_type = "text/html; charset=utf-8";
+    std::string body;
+    std::string extra_headers;  // full lines, each ending in \r\n
+    int status = 200;
+  };
+
+  // On a free port of 127.0.0.1.
   LoopbackServer();
-  // On a port of a loopback address of the caller's choice; port() is 0 when
-  // that could not be had.
+  // On a port of a loopback address of the caller's choice. port() is 0 when
+  // the address could not be had.
   LoopbackServer(const char* address, int port);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
@@ -42,15 +55,20 @@ class LoopbackServer {
 
   int port() const { return port_; }
 
+  void Set(const std::string& path, Page page);
   void SetPage(const std::string& path, std::string body,
                std::string content_type = "text/html; charset=utf-8");
+  void SetHtml(const std::string& path, std::string html) { SetPage(path, std::move(html)); }
   void SetFallback(std::string body);
   // Requests for the path get no answer: the connection closes at once.
   void SetDropped(const std::string& path);
   // Requests for the path are answered only after the delay.
   void SetDelay(const std::string& path, std::chrono::milliseconds delay);
-  // Answers for the path stop halfway through their body for the pause.
-  void SetPaused(const std::string& path, std::chrono::milliseconds pause);
+  // Answers for the path stop halfway through their body until Resume(path)
+  // (or the server's end): a test sees what happens meanwhile, however slow
+  // the machine.
+  void SetPaused(const std::string& path);
+  void Resume(const std::string& path);
 
   // Reports in arrival order.
   std::vector<std::string> Reports();
@@ -69,6 +87,8 @@ class LoopbackServer {
   // none or the hello could not be read), "raw N" for N bytes that are no
   // HTTP request, "empty" for a connection closed or left idle without a byte.
   std::vector<std::string> OtherConnections();
+  // How many requests asked for the path (query left out).
+  int Hits(const std::string& path);
   std::optional<Request> WaitForRequest(const std::function<bool(const Request&)>& test,
                                         std::chrono::milliseconds timeout);
 
@@ -77,11 +97,19 @@ class LoopbackServer {
   std::optional<std::string> Eval(const std::string& script, std::chrono::milliseconds timeout);
 
  private:
-  void AcceptLoop();
-  void Serve(SOCKET client);
+  struct Entry {
+    Page page;
+    bool dropped = false;
+  };
+
+  // Takes the listener's value, not the owner, which the destructor resets
+  // to end the loop.
+  void AcceptLoop(SOCKET listener);
+  void Serve(korvac::UniqueSocket client);
   std::string Respond(SOCKET client, const Request& request);
 
-  SOCKET listener_ = INVALID_SOCKET;
+  korvac::ScopedWinsock winsock_;
+  korvac::UniqueSocket listener_;
   int port_ = 0;
   bool stopping_ = false;
   std::thread acceptor_;
@@ -89,9 +117,9 @@ class LoopbackServer {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::map<std::string, std::pair<std::string, std::string>> pages_;
+  std::map<std::string, Entry> pages_;
   std::map<std::string, std::chrono::milliseconds> delays_;
-  std::map<std::string, std::chrono::milliseconds> pauses_;
+  std::set<std::string> paused_;
   std::string fallback_;
   std::vector<std::string> reports_;
   std::vector<Request> requests_;
@@ -101,4 +129,4 @@ class LoopbackServer {
   int next_command_ = 1;
 };
 
-}  // namespace korvac_test
+}  // namespace korvac::test
