@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "common/unique_handle.h"
 #include "tests/skin/gif_writer.h"
 #include "tests/skin/skin_window.h"
 
@@ -121,8 +120,8 @@ TEST(ButtonGif, FromAResourceOfTypePngAndWithAMask) {
   skintest::GifFrame halves = SolidFrame(100, 56, 0, 10);
   for (int y = 0; y < 56; ++y)
     for (int x = 50; x < 100; ++x) halves.indices[y * 100 + x] = 1;
-  const korvac::UniqueModule module(
-      skintest::MakeResourceModule("PNG", 110, MakeGif(100, 56, {kRed, kGreen}, {halves})));
+  const korvac::UniqueModule module =
+      skintest::MakeResourceModule("PNG", 110, MakeGif(100, 56, {kRed, kGreen}, {halves}));
   ASSERT_TRUE(module);
   CSkinHostUI::SetResourceInstance(module.get());
   SkinWindow window(GifSkin("res='110' restype='png' mask='#FF00FF00'"), 200, 100);

@@ -53,21 +53,6 @@ class ClientHostilePageTest : public ::testing::Test {
     EXPECT_TRUE(server_.WaitForReportStartingWith("opener|" + url + "|", 30s)) << url;
   }
 
-  HWND WaitForNewWindow(ClientRun& run, const std::vector<HWND>& before) {
-    const std::vector<HWND> after = run.WaitForWindows(before.size() + 1, 30s);
-    for (HWND window : after) {
-      if (std::find(before.begin(), before.end(), window) == before.end()) return window;
-    }
-    return nullptr;
-  }
-
-  void ClosePopup(ClientRun& run, HWND popup) {
-    const size_t count = run.Windows().size();
-    PostMessageW(popup, WM_CLOSE, 0, 0);
-    for (int i = 0; i < 100 && run.Windows().size() >= count; ++i)
-      std::this_thread::sleep_for(100ms);
-  }
-
   LoopbackServer server_;
 };
 
@@ -134,11 +119,11 @@ TEST_F(ClientHostilePageTest, APopupOfAbsurdSizeOpensAtTheRuntimesOwnSize) {
   // The size the runtime gives a popup whose address names none.
   std::vector<HWND> before = run.Windows();
   OpenFromTopFrame("/popup.html?plain");
-  const HWND plain = WaitForNewWindow(run, before);
+  const HWND plain = run.WaitForNewWindow(before, 30s);
   ASSERT_NE(plain, nullptr);
   RECT reference{};
   GetWindowRect(plain, &reference);
-  ClosePopup(run, plain);
+  run.CloseWindow(plain);
 
   // A hundred thousand digits: a parser that recursed per digit took the
   // whole client down with its stack.
@@ -151,14 +136,14 @@ TEST_F(ClientHostilePageTest, APopupOfAbsurdSizeOpensAtTheRuntimesOwnSize) {
     SCOPED_TRACE(url);
     before = run.Windows();
     EXPECT_EQ(Eval(std::string("window.open(") + url + "); 'sent'"), "ok:sent");
-    const HWND popup = WaitForNewWindow(run, before);
+    const HWND popup = run.WaitForNewWindow(before, 30s);
     ASSERT_TRUE(run.Running()) << "the client died";
     ASSERT_NE(popup, nullptr);
     RECT rect{};
     GetWindowRect(popup, &rect);
     EXPECT_EQ(rect.right - rect.left, reference.right - reference.left);
     EXPECT_EQ(rect.bottom - rect.top, reference.bottom - reference.top);
-    ClosePopup(run, popup);
+    run.CloseWindow(popup);
   }
   EXPECT_EQ(run.CloseAndWait(30s), std::optional<DWORD>(0));
 }

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <sstream>
 #include <thread>
 
@@ -118,6 +119,22 @@ std::vector<HWND> ClientRun::WaitForWindows(size_t count, std::chrono::milliseco
     if (windows.size() >= count || Clock::now() >= deadline || !Running()) return windows;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+}
+
+HWND ClientRun::WaitForNewWindow(const std::vector<HWND>& before,
+                                 std::chrono::milliseconds timeout) const {
+  for (HWND window : WaitForWindows(before.size() + 1, timeout)) {
+    if (std::find(before.begin(), before.end(), window) == before.end()) return window;
+  }
+  return nullptr;
+}
+
+void ClientRun::CloseWindow(HWND window) const {
+  const size_t count = Windows().size();
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (Windows().size() >= count && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 std::optional<DWORD> ClientRun::CloseAndWait(std::chrono::milliseconds timeout) {

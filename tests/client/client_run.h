@@ -49,6 +49,12 @@ class ClientRun {
   // Waits until the process shows at least count browser windows.
   std::vector<HWND> WaitForWindows(size_t count, std::chrono::milliseconds timeout) const;
   std::vector<HWND> Windows() const { return BrowserWindowsOf(process_id_); }
+  // The first browser window not among `before` that shows within the time,
+  // or null.
+  HWND WaitForNewWindow(const std::vector<HWND>& before, std::chrono::milliseconds timeout) const;
+  // Asks one window to close and waits (up to ten seconds) until the process
+  // shows one window fewer.
+  void CloseWindow(HWND window) const;
 
   // Closes every window of the process and waits for it to end.
   std::optional<DWORD> CloseAndWait(std::chrono::milliseconds timeout);

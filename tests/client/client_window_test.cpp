@@ -44,19 +44,9 @@ class ClientWindowTest : public ::testing::Test {
     const std::vector<HWND> before = run.Windows();
     EXPECT_EQ(Eval("armPopup('" + url + "')"), "ok:armed");
     ClickAt(opener, 40, 40);
-    const std::vector<HWND> after = run.WaitForWindows(before.size() + 1, 30s);
-    for (HWND window : after) {
-      if (std::find(before.begin(), before.end(), window) == before.end()) return window;
-    }
-    ADD_FAILURE() << "no window for " << url;
-    return nullptr;
-  }
-
-  void ClosePopup(ClientRun& run, HWND popup) {
-    const size_t count = run.Windows().size();
-    PostMessageW(popup, WM_CLOSE, 0, 0);
-    for (int i = 0; i < 100 && run.Windows().size() >= count; ++i)
-      std::this_thread::sleep_for(100ms);
+    const HWND popup = run.WaitForNewWindow(before, 30s);
+    if (popup == nullptr) ADD_FAILURE() << "no window for " << url;
+    return popup;
   }
 
   LoopbackServer server_;
@@ -97,7 +87,7 @@ TEST_F(ClientWindowTest, PopupsOpenInTheDefaultBrowserOrSizedFromTheirAddress) {
   ASSERT_NE(path_marker, nullptr);
   EXPECT_TRUE(
       server_.WaitForReportStartingWith("popup|http://korvaria.halvorn.cn/is_korvac=0/", 30s));
-  ClosePopup(run, path_marker);
+  run.CloseWindow(path_marker);
   EXPECT_EQ(browser.Recorded().size(), 1u);
 
   // The size from the address, centred over the opener's window.
@@ -119,7 +109,7 @@ TEST_F(ClientWindowTest, PopupsOpenInTheDefaultBrowserOrSizedFromTheirAddress) {
     EXPECT_EQ(rect.bottom - rect.top, s.height);
     EXPECT_EQ(rect.left, opener.left + (opener.right - opener.left - s.width) / 2);
     EXPECT_EQ(rect.top, opener.top + (opener.bottom - opener.top - s.height) / 2);
-    ClosePopup(run, popup);
+    run.CloseWindow(popup);
   }
 
   // Without a usable size the runtime's own placement stays: the same size
@@ -127,7 +117,7 @@ TEST_F(ClientWindowTest, PopupsOpenInTheDefaultBrowserOrSizedFromTheirAddress) {
   HWND plain = OpenPopup(run, main_window, "/popup.html?plain");
   ASSERT_NE(plain, nullptr);
   const RECT reference = RectOf(plain);
-  ClosePopup(run, plain);
+  run.CloseWindow(plain);
   EXPECT_FALSE(reference.right - reference.left == 800 && reference.bottom - reference.top == 600);
   for (const char* url :
        {"/popup.html?width=800", "/popup.html?width=0&height=600", "/popup.html?width=&height=600",
@@ -138,7 +128,7 @@ TEST_F(ClientWindowTest, PopupsOpenInTheDefaultBrowserOrSizedFromTheirAddress) {
     const RECT rect = RectOf(popup);
     EXPECT_EQ(rect.right - rect.left, reference.right - reference.left);
     EXPECT_EQ(rect.bottom - rect.top, reference.bottom - reference.top);
-    ClosePopup(run, popup);
+    run.CloseWindow(popup);
   }
   EXPECT_EQ(run.CloseAndWait(30s), std::optional<DWORD>(0));
 }

@@ -4,7 +4,6 @@
 // the screen's pixels, what it left with Windows' own APIs. Each step is also
 // saved as a picture under the build tree (window-shots/) to be looked at.
 #include <windows.h>
-#include <objbase.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -19,14 +18,18 @@
 #include <vector>
 
 #include "client_run.h"
+#include "common/scoped_com.h"
+#include "common/text.h"
 #include "common/unique_handle.h"
 #include "installer/install_root.h"
 #include "installer/install_task.h"
 #include "installer/paths.h"
 #include "installer/registration.h"
 #include "tests/support/files.h"
+#include "tests/support/host_processes.h"
 #include "tests/support/processes.h"
 #include "tests/support/registry.h"
+#include "tests/support/screen_pictures.h"
 #include "tests/support/shell_links.h"
 
 namespace korvac {
@@ -65,17 +68,7 @@ constexpr int kProgressWidth = 538;
 std::string WindowsPath(const std::string& linux_path) { return FromLinuxPath(linux_path); }
 
 std::string LinuxPath(const std::string& windows_path) {
-  using UnixName = char*(CDECL*)(const wchar_t*);
-  static const auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  if (unix_name == nullptr) return std::string();
-  std::vector<wchar_t> copy(windows_path.begin(), windows_path.end());
-  copy.push_back(0);
-  char* name = unix_name(copy.data());
-  if (name == nullptr) return std::string();
-  std::string result = name;
-  HeapFree(GetProcessHeap(), 0, name);
-  return result;
+  return test::UnixPath(AnsiToWide(windows_path));
 }
 
 // Runs a program of the Linux host (xdotool, ImageMagick, mount) with these
@@ -140,27 +133,7 @@ std::vector<uint32_t> ScreenPixels(HWND window, RECT client_rect) {
   ClientToScreen(window, &origin);
   const int width = client_rect.right - client_rect.left;
   const int height = client_rect.bottom - client_rect.top;
-  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
-  GdiFlush();
-  const auto* source = static_cast<const uint32_t*>(bits);
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = source[i] & 0xFFFFFF;
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return pixels;
+  return test::CapturePixels(nullptr, RECT{origin.x, origin.y, origin.x + width, origin.y + height});
 }
 
 uint32_t PixelAt(HWND window, Spot spot) {
@@ -276,7 +249,6 @@ bool Contains(const std::string& text, const std::string& part) {
 class InstallerWindowE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    CoInitialize(nullptr);
     desktop_link_ = SpecialFolder(CSIDL_DESKTOP) + "\\Korvaria.lnk";
     programs_menu_ = SpecialFolder(CSIDL_PROGRAMS) + "\\Korvaria\\";
     RemoveRegistrations();
@@ -289,7 +261,6 @@ class InstallerWindowE2E : public ::testing::Test {
     }
     EndProcessesIn(root_.path());
     RemoveRegistrations();
-    CoUninitialize();
   }
   void RemoveRegistrations() {
     DeleteFileA(desktop_link_.c_str());
@@ -309,7 +280,7 @@ class InstallerWindowE2E : public ::testing::Test {
     ASSERT_TRUE(CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
                                current_folder.empty() ? nullptr : current_folder.c_str(),
                                &startup, &started));
-    CloseHandle(started.hThread);
+    const UniqueHandle thread(started.hThread);
     process_.reset(started.hProcess);
     process_id_ = started.dwProcessId;
     window_ = WaitForWindow(started.dwProcessId);
@@ -391,6 +362,7 @@ class InstallerWindowE2E : public ::testing::Test {
               test::Sz("\"" + uninstaller + "\""));
   }
 
+  ScopedCom com_;
   TestFolder root_{"D:\\"};
   UniqueHandle process_;
   DWORD process_id_ = 0;

@@ -150,18 +150,18 @@ std::string WriteBmp(const char* name, int width, int height, const std::functio
   return WriteFile(name, BmpBytes(width, height, colour));
 }
 
-HMODULE MakeResourceModule(const char* type, int id, const std::string& bytes) {
+korvac::UniqueModule MakeResourceModule(const char* type, int id, const std::string& bytes) {
   char self[MAX_PATH], folder[MAX_PATH], copy[MAX_PATH];
   ::GetModuleFileNameA(nullptr, self, MAX_PATH);
   ::GetTempPathA(MAX_PATH, folder);
   ::GetTempFileNameA(folder, "res", 0, copy);
-  if (!::CopyFileA(self, copy, FALSE)) return nullptr;
-  HANDLE update = ::BeginUpdateResourceA(copy, FALSE);
-  if (update == nullptr) return nullptr;
+  if (!::CopyFileA(self, copy, FALSE)) return korvac::UniqueModule();
+  HANDLE update = ::BeginUpdateResourceA(copy, FALSE);  // EndUpdateResource releases it
+  if (update == nullptr) return korvac::UniqueModule();
   ::UpdateResourceA(update, type, MAKEINTRESOURCEA(id), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
                     const_cast<char*>(bytes.data()), static_cast<DWORD>(bytes.size()));
-  if (!::EndUpdateResourceA(update, FALSE)) return nullptr;
-  return ::LoadLibraryExA(copy, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!::EndUpdateResourceA(update, FALSE)) return korvac::UniqueModule();
+  return korvac::UniqueModule(::LoadLibraryExA(copy, nullptr, LOAD_LIBRARY_AS_DATAFILE));
 }
 
 }  // namespace skintest

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/unique_handle.h"
 #include "skin/dialog_builder.h"
 #include "skin/skin_host.h"
 #include "skin/window_wnd.h"
@@ -81,6 +82,6 @@ std::string WriteFile(const char* name, const std::string& bytes);
 
 // A module that holds `bytes` as resource `id` of `type`, made from a copy
 // of this program with the system's resource updater and loaded as data.
-HMODULE MakeResourceModule(const char* type, int id, const std::string& bytes);
+korvac::UniqueModule MakeResourceModule(const char* type, int id, const std::string& bytes);
 
 }  // namespace skintest
