@@ -11,7 +11,12 @@ namespace korvac::runtime {
 
 BrowserImpl::BrowserImpl(int id, CefRefPtr<CefClient> client, const CefBrowserSettings& settings,
                          bool is_popup, HWND opener)
-    : id_(id), client_(client), settings_(settings), is_popup_(is_popup), opener_(opener) {
+    : id_(id),
+      client_(client),
+      settings_(settings),
+      is_popup_(is_popup),
+      opener_(opener),
+      pickers_(std::make_unique<PagePickers>(this)) {
   RegisterEvents();
 }
 
@@ -57,6 +62,7 @@ void BrowserImpl::BeginAttach(const std::string& target_id, const std::string& s
   SendCommand("Page.setBypassCSP", {{"enabled", true}});
   SendCommand("Page.addScriptToEvaluateOnNewDocument",
               {{"source", bridge.Script()}, {"runImmediately", in_current_document}});
+  pickers_->Attach(in_current_document);
   // A page that is not focused gets no caret and drops key events.
   SendCommand("Emulation.setFocusEmulationEnabled", {{"enabled", true}});
   // The page's workers are announced, so the bridge's own gets its binding.
@@ -202,6 +208,7 @@ void BrowserImpl::RegisterEvents() {
 }
 
 void BrowserImpl::OnSessionEvent(const std::string& method, const Json& params) {
+  if (pickers_->OnSessionEvent(method, params)) return;
   if (reader_events_.Dispatch(method, params) || !ui_events_.Handles(method)) return;
   CefRefPtr<BrowserImpl> self(this);
   Runtime::Get()->ui().Post([self, method, params] { self->OnUiEvent(method, params); });
@@ -391,6 +398,7 @@ void BrowserImpl::CarryOut(CloseState::Action action) {
       break;
   }
   // A dialog of a closing browser is dismissed, so its page goes on and ends.
+  pickers_->Dismiss();
   if (dialog_) {
     dialog_.reset();
     AnswerDialog(false, L"");
@@ -424,6 +432,7 @@ void BrowserImpl::OnWindowDestroyed() {
   close_.OnWindowDestroyed();
   frames_.Seal();
   dialog_.reset();
+  pickers_->Dismiss();
   Runtime* runtime = Runtime::Get();
   std::string target = target_id();
   if (runtime) {

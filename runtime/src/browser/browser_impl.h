@@ -16,6 +16,7 @@
 #include "browser/screencast_pipeline.h"
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
+#include "pickers/page_pickers.h"
 #include "protocol/event_dispatcher.h"
 #include "protocol/json_util.h"
 
@@ -88,6 +89,8 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
 
   CefRefPtr<CefClient> client() { return client_; }
   State state() const { return close_.state(); }
+  // Select lists and file choosers of the page.
+  PagePickers& pickers() { return *pickers_; }
   HWND hwnd() const { return hwnd_; }
 
   // CefBrowser
@@ -162,6 +165,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   bool loading_ = false;
   int width_ = 0, height_ = 0;
   std::unique_ptr<JsDialog> dialog_;  // the page's open dialog
+  std::unique_ptr<PagePickers> pickers_;
   int dialogs_shown_ = 0;             // by the current document
   bool dialogs_blocked_ = false;      // the user asked for no more of them
 

@@ -159,6 +159,8 @@ void BrowserWindow::Paint(HWND hwnd) {
 }
 
 LRESULT BrowserWindow::Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  // An open select list takes the keyboard, the wheel over it and clicks.
+  if (browser_->pickers().OnWindowMessage(msg, wp, lp)) return 0;
   switch (msg) {
     case WM_PAINT:
       Paint(hwnd);

@@ -133,13 +133,21 @@ bool PipePair(const std::wstring& name, bool to_engine, UniqueFileHandle* ours,
 bool EngineProcess::UnderWine() { return WineConverter() != nullptr; }
 
 std::wstring EngineProcess::EnginePath(const std::wstring& windows_path) {
+  std::wstring out;
+  return ToEnginePath(windows_path, &out) ? out : windows_path;
+}
+
+bool EngineProcess::ToEnginePath(const std::wstring& windows_path, std::wstring* engine_path) {
   WineUnixFileName convert = WineConverter();
-  if (!convert) return windows_path;
+  if (!convert) {
+    *engine_path = windows_path;
+    return true;
+  }
   char* unix_path = convert(windows_path.c_str());
-  if (!unix_path) return windows_path;
-  std::wstring out = Utf8ToWide(unix_path);
+  if (!unix_path) return false;
+  *engine_path = Utf8ToWide(unix_path);
   HeapFree(GetProcessHeap(), 0, unix_path);
-  return out;
+  return !engine_path->empty();
 }
 
 std::wstring EngineProcess::FindEngine() {

@@ -22,6 +22,9 @@ class EngineProcess {
   static bool UnderWine();
   // The engine's view of a Windows path.
   static std::wstring EnginePath(const std::wstring& windows_path);
+  // Likewise, false when the path has no such view (a path the host cannot
+  // name): a path handed to the page must be the one the user chose.
+  static bool ToEnginePath(const std::wstring& windows_path, std::wstring* engine_path);
 
   EngineProcess() = default;
   ~EngineProcess();
