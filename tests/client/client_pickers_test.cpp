@@ -33,7 +33,8 @@ struct Box {
   int cy() const { return top + height / 2; }
 };
 constexpr Box kFruit{40, 40, 180, 26}, kLong{40, 100, 180, 26}, kOne{40, 160, 300, 26},
-    kMany{40, 200, 300, 26}, kFolder{40, 240, 300, 26}, kFiltered{40, 280, 300, 26};
+    kMany{40, 200, 300, 26}, kFolder{40, 240, 300, 26}, kFiltered{40, 280, 300, 26},
+    kInner{400 + 30, 160 + 20, 150, 26};  // in the frame at (400, 160)
 
 // The screen's pixels in a rectangle, as a user sees them.
 class ScreenPicture {
@@ -215,6 +216,19 @@ TEST_F(ClientPickersTest, AClickOpensTheListBelowTheSelectAndTheMouseChooses) {
   ASSERT_TRUE(x::ClickAt(list, banana.x, banana.y));
   EXPECT_TRUE(WaitForNoWindow(L"KorvacSelectList"));
   EXPECT_EQ(State("fruit"), "ok:banana|input=1|change=1|focused=true");
+
+  // A select in a frame: its list below it in the window, its page told.
+  list = OpenList(kInner);
+  ASSERT_NE(list, nullptr);
+  corner = {kInner.left, kInner.top + kInner.height};
+  ClientToScreen(browser_, &corner);
+  GetWindowRect(list, &r);
+  EXPECT_NEAR(r.left, corner.x, 1);
+  EXPECT_NEAR(r.top, corner.y, 1);
+  POINT second = RowPoint(list, 2, 1);
+  ASSERT_TRUE(x::ClickAt(list, second.x, second.y));
+  EXPECT_TRUE(WaitForNoWindow(L"KorvacSelectList"));
+  EXPECT_TRUE(server_.WaitForReportStartingWith("change|inner|乙", 30s));
 }
 
 TEST_F(ClientPickersTest, TheKeyboardMovesOverTheListAndChooses) {
