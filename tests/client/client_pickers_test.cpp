@@ -17,7 +17,7 @@
 #include "common/text.h"
 #include "common/unique_gdi.h"
 #include "e2e_support.h"
-#include "loopback_server.h"
+#include "tests/support/loopback_server.h"
 #include "tests/support/x_input.h"
 
 namespace korvac_test {
