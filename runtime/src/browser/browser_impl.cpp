@@ -9,18 +9,23 @@
 
 namespace korvac::runtime {
 
-BrowserImpl::BrowserImpl(int id, CefRefPtr<CefClient> client, const CefBrowserSettings& settings,
-                         bool is_popup, HWND opener)
+BrowserImpl::BrowserImpl(int id, CefRefPtr<CefClient> client, bool is_popup, HWND opener)
     : id_(id),
       client_(client),
-      settings_(settings),
       is_popup_(is_popup),
       opener_(opener),
       pickers_(std::make_unique<PagePickers>(this)) {
   RegisterEvents();
 }
 
-BrowserImpl::~BrowserImpl() = default;
+BrowserImpl::~BrowserImpl() {
+  // A window that outlives its browser no longer calls it.
+  if (window_) window_->Detach();
+}
+
+void BrowserImpl::DestroyHostWindow() {
+  if (window_) window_->Destroy();
+}
 
 bool BrowserImpl::CreateHostWindow(const CefWindowInfo& info) {
   window_ = std::make_unique<BrowserWindow>(this);
@@ -392,7 +397,7 @@ void BrowserImpl::CarryOut(CloseState::Action action) {
     case CloseState::Action::kNone:
       return;
     case CloseState::Action::kDestroyWindow:
-      if (hwnd_) DestroyWindow(hwnd_);
+      DestroyHostWindow();
       return;
     case CloseState::Action::kBeginClose:
       break;
@@ -407,7 +412,7 @@ void BrowserImpl::CarryOut(CloseState::Action action) {
   CefRefPtr<BrowserImpl> self(this);
   // DoClose returning true means the client closes the window itself.
   if (life && life->DoClose(this)) return;
-  if (hwnd_) DestroyWindow(hwnd_);
+  DestroyHostWindow();
 }
 
 void BrowserImpl::CloseBrowser(bool force_close) {

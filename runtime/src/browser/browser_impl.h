@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -33,16 +34,25 @@ struct WindowOpenRequest {
 };
 
 // A browser: the API object of one engine page target shown in one
-// "CefBrowserWindow", put together from the parts below. Lives on the UI
-// thread; the protocol reader thread and the renderer thread reach it only
-// through its thread-safe parts, the members guarded by mutex_ and posted
-// tasks.
+// "CefBrowserWindow", put together from the parts below.
+//
+// Threads: it lives on the UI thread, which alone changes its state. The
+// protocol reader thread and the renderer thread (where the client's render
+// handler runs and calls the API's getters) reach it through its parts that
+// take a lock of their own (frames, load errors, screencast hand-over), the
+// members guarded by mutex_, atomics for the few plain values the API reads
+// (close state, document, loading), and tasks posted to the UI thread.
+// Locks rather than confinement with messages: the API's getters answer at
+// once, while a getter that asked the UI thread and waited would stall the
+// renderer for as long as the UI thread is busy (a dialog's modal loop, a
+// client's slow handler) and deadlock should the UI thread ever wait on the
+// renderer. hwnd_ is set once, before the browser is handed to another
+// thread.
 class BrowserImpl : public CefBrowser, public CefBrowserHost {
  public:
   using State = CloseState::State;
 
-  BrowserImpl(int id, CefRefPtr<CefClient> client, const CefBrowserSettings& settings,
-              bool is_popup, HWND opener);
+  BrowserImpl(int id, CefRefPtr<CefClient> client, bool is_popup, HWND opener);
   ~BrowserImpl() override;
 
   // UI thread: makes the window. False when the window could not be made.
@@ -77,6 +87,8 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void OnWindowResized(int width, int height);
   void OnWindowCloseRequested();
   void OnWindowDestroyed();
+  // Destroys the window now, without asking the client.
+  void DestroyHostWindow();
   void OnTitle(const std::wstring& title);
   void DispatchInput(const std::string& method, const Json& params);
   const Picture* picture() const { return screencast_.picture(); }
@@ -155,14 +167,13 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
 
   const int id_;
   CefRefPtr<CefClient> client_;
-  CefBrowserSettings settings_;
   const bool is_popup_;
   const HWND opener_;
   HWND hwnd_ = nullptr;
   std::unique_ptr<BrowserWindow> window_;
   CloseState close_;
-  bool has_document_ = false;
-  bool loading_ = false;
+  std::atomic<bool> has_document_{false};
+  std::atomic<bool> loading_{false};
   int width_ = 0, height_ = 0;
   std::unique_ptr<JsDialog> dialog_;  // the page's open dialog
   std::unique_ptr<PagePickers> pickers_;

@@ -5,6 +5,7 @@
 #include "browser/browser_impl.h"
 #include "browser/key_table.h"
 #include "common/text.h"
+#include "common/gdi_handles.h"
 
 namespace korvac::runtime {
 namespace {
@@ -40,6 +41,7 @@ HWND BrowserWindow::Create(const cef_window_info_t& info) {
   HWND hwnd =
       CreateWindowExW(info.ex_style, kClassName, title.c_str(), style, info.x, info.y, info.width,
                       info.height, info.parent_window, info.menu, ThisModule(), this);
+  window_.reset(hwnd);
   return hwnd;
 }
 
@@ -49,6 +51,8 @@ LRESULT CALLBACK BrowserWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
   auto* self = reinterpret_cast<BrowserWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  // The window is gone, however it went: nothing is left to destroy.
+  if (self && msg == WM_NCDESTROY) self->window_.release();
   if (!self || !self->browser_) return DefWindowProcW(hwnd, msg, wp, lp);
   return self->Handle(hwnd, msg, wp, lp);
 }
@@ -128,33 +132,34 @@ void BrowserWindow::Char(WPARAM ch) {
 }
 
 void BrowserWindow::Paint(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  RECT client;
-  GetClientRect(hwnd, &client);
   const Picture* pic = browser_->picture();
-  int pw = 0, ph = 0;
-  if (pic) {
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = pic->width;
-    bi.bmiHeader.biHeight = -pic->height;  // rows top-down
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(pic->width), static_cast<DWORD>(pic->height), 0,
-                      0, 0, static_cast<UINT>(pic->height), pic->pixels.data(), &bi,
-                      DIB_RGB_COLORS);
-    pw = pic->width;
-    ph = pic->height;
+  {
+    korvac::ScopedPaint paint(hwnd);
+    HDC dc = paint.dc();
+    RECT client;
+    GetClientRect(hwnd, &client);
+    int pw = 0, ph = 0;
+    if (pic) {
+      BITMAPINFO bi = {};
+      bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+      bi.bmiHeader.biWidth = pic->width;
+      bi.bmiHeader.biHeight = -pic->height;  // rows top-down
+      bi.bmiHeader.biPlanes = 1;
+      bi.bmiHeader.biBitCount = 32;
+      bi.bmiHeader.biCompression = BI_RGB;
+      SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(pic->width),
+                        static_cast<DWORD>(pic->height), 0, 0, 0,
+                        static_cast<UINT>(pic->height), pic->pixels.data(), &bi, DIB_RGB_COLORS);
+      pw = pic->width;
+      ph = pic->height;
+    }
+    // Whatever the picture does not cover yet (a window just made larger).
+    HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    RECT right = {pw, 0, client.right, client.bottom};
+    RECT below = {0, ph, pw, client.bottom};
+    if (right.left < right.right) FillRect(dc, &right, white);
+    if (below.top < below.bottom) FillRect(dc, &below, white);
   }
-  // Whatever the picture does not cover yet (a window just made larger).
-  HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  RECT right = {pw, 0, client.right, client.bottom};
-  RECT below = {0, ph, pw, client.bottom};
-  if (right.left < right.right) FillRect(dc, &right, white);
-  if (below.top < below.bottom) FillRect(dc, &below, white);
-  EndPaint(hwnd, &ps);
   if (pic) browser_->OnPainted();
 }
 

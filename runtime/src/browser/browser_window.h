@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/gdi_handles.h"
 #include "include/cef_base.h"
 
 namespace korvac::runtime {
@@ -12,12 +13,17 @@ class BrowserImpl;
 
 // The "CefBrowserWindow" of one browser: paints the page's latest picture and
 // turns mouse, wheel and keyboard messages into the engine's input events.
+// It owns its window until the window is destroyed, by Destroy() or with its
+// parent.
 class BrowserWindow {
  public:
   static const wchar_t kClassName[];
 
   explicit BrowserWindow(BrowserImpl* browser) : browser_(browser) {}
   HWND Create(const cef_window_info_t& info);
+  // Destroys the window (its browser hears of it from WM_NCDESTROY).
+  void Destroy() { window_.reset(); }
+  // The browser goes away first: messages no longer reach it.
   void Detach() { browser_ = nullptr; }
 
  private:
@@ -31,6 +37,7 @@ class BrowserWindow {
   int Modifiers() const;
 
   BrowserImpl* browser_;
+  korvac::UniqueWindow window_;
   wchar_t high_surrogate_ = 0;
   int buttons_ = 0;
 };

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <atomic>
+
 namespace korvac::runtime {
 
 // Where a browser is on its way from its window's creation to its close, and
-// what each request to close asks of it in that state. Used on the UI thread.
+// what each request to close asks of it in that state. Changed on the UI
+// thread only; the state may be read on any thread.
 class CloseState {
  public:
   enum class State { Creating, Open, Closing, Closed };
@@ -24,7 +27,7 @@ class CloseState {
   void OnWindowDestroyed() { state_ = State::Closed; }
 
  private:
-  State state_ = State::Creating;
+  std::atomic<State> state_{State::Creating};
 };
 
 }  // namespace korvac::runtime

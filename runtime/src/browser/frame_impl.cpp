@@ -17,11 +17,6 @@ FrameImpl::FrameImpl(BrowserImpl* browser, std::string frame_id, int64 identifie
 
 FrameImpl::~FrameImpl() = default;
 
-void FrameImpl::SetUrl(const std::wstring& url) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  url_ = url;
-}
-
 void FrameImpl::SetName(const std::wstring& name) {
   std::lock_guard<std::mutex> lock(mutex_);
   name_ = name;

@@ -17,7 +17,6 @@ class FrameImpl : public CefFrame {
   ~FrameImpl() override;
 
   const std::string& frame_id() const { return frame_id_; }
-  void SetUrl(const std::wstring& url);
   void SetName(const std::wstring& name);
   void SetParent(const std::string& parent_id);
   std::string parent_id();

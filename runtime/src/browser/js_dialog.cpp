@@ -98,22 +98,18 @@ JsDialog::~JsDialog() { Close(); }
 
 void JsDialog::Close() {
   if (hwnd_) {
-    HWND hwnd = hwnd_;
-    hwnd_ = nullptr;
+    HWND hwnd = hwnd_.get();
     // The owner is enabled first, so activation returns to it, not to
     // another program's window.
     if (owner_was_enabled_ && IsWindow(owner_)) EnableWindow(owner_, TRUE);
     if (IsWindow(owner_) && GetForegroundWindow() == hwnd) SetActiveWindow(owner_);
     SetWindowLongPtrW(hwnd, DWLP_USER, 0);
-    DestroyWindow(hwnd);
+    hwnd_.reset();
   }
   auto& open = OpenDialogs();
   open.erase(std::remove_if(open.begin(), open.end(), [](HWND h) { return !IsWindow(h); }),
              open.end());
-  if (font_) {
-    DeleteObject(font_);
-    font_ = nullptr;
-  }
+  font_.reset();
 }
 
 bool JsDialog::PreTranslate(MSG* msg) {
@@ -143,15 +139,16 @@ void JsDialog::Layout(HWND hwnd) {
   NONCLIENTMETRICSW metrics = {};
   metrics.cbSize = sizeof(metrics);
   SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-  font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+  font_.reset(CreateFontIndirectW(&metrics.lfMessageFont));
 
   const bool leave = content_.kind == Kind::LeavePage;
   std::wstring title = leave ? t.leave_title : (content_.origin.empty() ? t.this_page : content_.origin) + t.says;
   std::wstring message = leave ? t.leave_message : content_.message;
   SetWindowTextW(hwnd, title.c_str());
 
-  HDC dc = GetDC(hwnd);
-  HGDIOBJ old = SelectObject(dc, font_);
+  korvac::WindowDc window_dc(hwnd);
+  HDC dc = window_dc.get();
+  HGDIOBJ old = SelectObject(dc, font_.get());
   TEXTMETRICW tm = {};
   GetTextMetricsW(dc, &tm);
   const int line = tm.tmHeight;
@@ -165,7 +162,6 @@ void JsDialog::Layout(HWND hwnd) {
     button_width = std::max<int>(button_width, TextSize(dc, b, 0, DT_SINGLELINE).cx + 2 * line);
   SIZE no_more = TextSize(dc, t.no_more, 0, DT_SINGLELINE);
   SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
 
   int width = std::max<int>(text.cx, 14 * line);
   if (content_.kind == Kind::Prompt) width = text_width;
@@ -181,7 +177,7 @@ void JsDialog::Layout(HWND hwnd) {
     HWND control = CreateWindowExW(ex, cls, caption, WS_CHILD | WS_VISIBLE | style, x, y, w, h, hwnd,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ThisModule(),
                                    nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
     return control;
   };
   int y = margin;
@@ -236,7 +232,7 @@ INT_PTR CALLBACK JsDialog::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
   if (msg == WM_INITDIALOG) {
     auto* self = reinterpret_cast<JsDialog*>(lp);
     SetWindowLongPtrW(hwnd, DWLP_USER, lp);
-    self->hwnd_ = hwnd;
+    self->hwnd_.reset(hwnd);
     self->Layout(hwnd);
     if (self->edit_) {
       SendMessageW(self->edit_, EM_SETSEL, 0, -1);
@@ -261,7 +257,7 @@ INT_PTR CALLBACK JsDialog::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
       break;
     case WM_DESTROY:
       // The owner went first (the browser closed): no answer is given.
-      self->hwnd_ = nullptr;
+      self->hwnd_.release();
       SetWindowLongPtrW(hwnd, DWLP_USER, 0);
       break;
   }

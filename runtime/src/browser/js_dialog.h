@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "common/gdi_handles.h"
+
 namespace korvac::runtime {
 
 // A page's JavaScript dialog (alert, confirm, prompt, the leave-page
@@ -42,7 +44,7 @@ class JsDialog {
   JsDialog(const JsDialog&) = delete;
   JsDialog& operator=(const JsDialog&) = delete;
 
-  HWND hwnd() const { return hwnd_; }
+  HWND hwnd() const { return hwnd_.get(); }
 
   // Keyboard navigation (Tab, Enter, Escape) of open dialogs; the UI
   // thread's message loops call it before dispatching a message.
@@ -58,10 +60,11 @@ class JsDialog {
   HWND owner_;
   Content content_;
   Done done_;
-  HWND hwnd_ = nullptr;
+  // Released from WM_DESTROY when the owner's end takes the dialog with it.
+  korvac::UniqueWindow hwnd_;
   HWND edit_ = nullptr;
   HWND no_more_ = nullptr;
-  HFONT font_ = nullptr;
+  korvac::UniqueGdiObject font_;
   bool owner_was_enabled_ = false;
 };
 

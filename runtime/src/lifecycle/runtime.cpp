@@ -19,6 +19,8 @@ namespace {
 Runtime* g_runtime = nullptr;
 
 constexpr DWORD kEngineStartTimeoutMs = 30000;
+// How long the engine is given to answer its close, and then to end.
+constexpr DWORD kEngineCloseTimeoutMs = 3000;
 
 std::wstring StringOf(const cef_string_t& s) { return std::wstring(s.str ? s.str : L"", s.length); }
 
@@ -43,8 +45,8 @@ bool Runtime::Start(const CefSettings& settings, CefRefPtr<CefApp> app) {
   LogSink::Configure(StringOf(settings.log_file), settings.log_severity);
   app_ = app;
   ui_ = std::make_unique<UiThread>();
-  renderer_ = std::make_unique<WorkerThread>("renderer");
-  background_ = std::make_unique<WorkerThread>("background");
+  renderer_ = std::make_unique<WorkerThread>();
+  background_ = std::make_unique<WorkerThread>();
   bridge_ = std::make_unique<Bridge>();
   downloads_ = std::make_unique<DownloadManager>();
 
@@ -142,14 +144,14 @@ bool Runtime::StartEngine(const CefSettings& settings) {
 }
 
 void Runtime::Stop() {
-  for (auto& browser : Browsers()) {
-    if (browser->hwnd() && IsWindow(browser->hwnd())) DestroyWindow(browser->hwnd());
-  }
+  for (auto& browser : Browsers()) browser->DestroyHostWindow();
   engine_alive_ = false;
   if (devtools_.connected()) {
     Json ignored;
-    devtools_.Call("Browser.close", Json::object(), "", &ignored, 3000);
-    for (int i = 0; i < 300 && devtools_.connected(); ++i) Sleep(10);
+    devtools_.Call("Browser.close", Json::object(), "", &ignored, kEngineCloseTimeoutMs);
+    // The engine closes its end of the pipe as it exits, which ends the reader.
+    if (!devtools_.WaitForEnd(kEngineCloseTimeoutMs))
+      LOG(WARNING) << "The browser engine did not end within " << kEngineCloseTimeoutMs << " ms";
   }
   devtools_.Close();
   engine_.Terminate();
@@ -183,7 +185,7 @@ CefRefPtr<BrowserImpl> Runtime::CreateBrowser(const CefWindowInfo& info,
                                               CefRefPtr<CefClient> client, const std::string& url,
                                               const CefBrowserSettings& settings) {
   CefRefPtr<BrowserImpl> browser =
-      new BrowserImpl(next_browser_id_++, client, settings, false, nullptr);
+      new BrowserImpl(next_browser_id_++, client, false, nullptr);
   // The first browser takes over the engine's own first page, which is
   // ready sooner than a new one; its session is set up while the window is
   // being made, since both take a while. It is not held like a new page, but
@@ -350,7 +352,7 @@ void Runtime::OnPopupAttached(const std::string& target_id, const std::string& s
   }
   if (!client) client = opener->client();
   CefRefPtr<BrowserImpl> popup =
-      new BrowserImpl(next_browser_id_++, client, settings, true, opener->hwnd());
+      new BrowserImpl(next_browser_id_++, client, true, opener->hwnd());
   if (!popup->CreateHostWindow(info)) {
     DiscardPopup(target_id, session);
     return;

@@ -36,9 +36,10 @@ DWORD TaskQueue::RunDue() {
   }
 }
 
-WorkerThread::WorkerThread(const char*) : thread_([this] { Run(); }) {
+WorkerThread::WorkerThread() : thread_([this] { Run(); }) {
   // The id is needed by IsCurrent() before any task runs.
-  while (thread_id() == 0) std::this_thread::yield();
+  std::unique_lock<std::mutex> lock(mutex_);
+  cv_.wait(lock, [this] { return thread_id() != 0; });
 }
 
 WorkerThread::~WorkerThread() { Stop(); }
@@ -61,7 +62,11 @@ void WorkerThread::Wake() {
 }
 
 void WorkerThread::Run() {
-  SetThread(GetCurrentThreadId());
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    SetThread(GetCurrentThreadId());
+  }
+  cv_.notify_all();
   for (;;) {
     DWORD wait = RunDue();
     std::unique_lock<std::mutex> lock(mutex_);

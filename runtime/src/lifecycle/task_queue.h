@@ -46,7 +46,7 @@ class TaskQueue {
 // thread.
 class WorkerThread : public TaskQueue {
  public:
-  explicit WorkerThread(const char* name);
+  WorkerThread();
   ~WorkerThread() override;
   void Stop();
 

@@ -28,25 +28,23 @@ UiThread::UiThread() {
   wc.hInstance = ThisModule();
   wc.lpszClassName = kClassName;
   RegisterClassExW(&wc);
-  window_ = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
-                            nullptr);
-  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  window_.reset(CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                wc.hInstance, nullptr));
+  SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
-UiThread::~UiThread() {
-  if (window_) DestroyWindow(window_);
-}
+UiThread::~UiThread() = default;
 
 void UiThread::Wake() {
-  if (window_) PostMessageW(window_, kWakeMessage, 0, 0);
+  if (window_) PostMessageW(window_.get(), kWakeMessage, 0, 0);
 }
 
 void UiThread::Drain() {
   DWORD next = RunDue();
   if (next == INFINITE)
-    KillTimer(window_, kDelayTimer);
+    KillTimer(window_.get(), kDelayTimer);
   else
-    SetTimer(window_, kDelayTimer, next, nullptr);
+    SetTimer(window_.get(), kDelayTimer, next, nullptr);
 }
 
 LRESULT CALLBACK UiThread::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -65,7 +63,6 @@ LRESULT CALLBACK UiThread::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void UiThread::RunMessageLoop() {
-  quit_requested_ = false;
   Drain();
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
@@ -78,7 +75,7 @@ void UiThread::RunMessageLoop() {
 void UiThread::Quit() {
   // Posted, so that a quit asked from inside a handler ends the loop only
   // after that handler has returned.
-  PostMessageW(window_, kQuitMessage, 0, 0);
+  PostMessageW(window_.get(), kQuitMessage, 0, 0);
 }
 
 void UiThread::DoWork() {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "common/gdi_handles.h"
 #include "lifecycle/task_queue.h"
 
 namespace korvac::runtime {
@@ -23,8 +24,7 @@ class UiThread : public TaskQueue {
   void Wake() override;
   void Drain();
 
-  HWND window_ = nullptr;
-  bool quit_requested_ = false;
+  korvac::UniqueWindow window_;
 };
 
 }  // namespace korvac::runtime

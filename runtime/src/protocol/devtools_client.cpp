@@ -15,7 +15,16 @@ void DevToolsClient::Start(EventCallback on_event, std::function<void()> on_clos
   on_event_ = std::move(on_event);
   on_closed_ = std::move(on_closed);
   connected_ = channel_.is_open();
+  {
+    std::lock_guard<std::mutex> lock(end_mutex_);
+    reading_ = true;
+  }
   reader_ = std::thread([this] { ReadLoop(); });
+}
+
+bool DevToolsClient::WaitForEnd(DWORD timeout_ms) {
+  std::unique_lock<std::mutex> lock(end_mutex_);
+  return end_cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !reading_; });
 }
 
 void DevToolsClient::Close() {
@@ -104,6 +113,11 @@ void DevToolsClient::ReadLoop() {
   }
   connected_ = false;
   FailPending();
+  {
+    std::lock_guard<std::mutex> lock(end_mutex_);
+    reading_ = false;
+  }
+  end_cv_.notify_all();
   if (!closing_ && on_closed_) on_closed_();
 }
 

@@ -32,6 +32,9 @@ class DevToolsClient {
   void Start(EventCallback on_event, std::function<void()> on_closed);
   void Close();
   bool connected() const { return connected_; }
+  // Waits until the engine has ended the connection (the reader has seen the
+  // pipe's end), at most timeout_ms. True when it has, or was never started.
+  bool WaitForEnd(DWORD timeout_ms);
 
   // Fire-and-forget unless a callback is given. Returns false when the
   // connection is gone.
@@ -58,6 +61,10 @@ class DevToolsClient {
   EventCallback on_event_;
   std::function<void()> on_closed_;
   std::thread reader_;
+  std::mutex end_mutex_;
+  std::condition_variable end_cv_;
+  bool reading_ = false;  // guarded by end_mutex_: the reader is under way
+
 };
 
 }  // namespace korvac::runtime

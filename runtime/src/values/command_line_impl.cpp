@@ -7,6 +7,7 @@
 #include <cwctype>
 
 #include "common/text.h"
+#include "common/unique_handle.h"
 
 namespace korvac::runtime {
 namespace {
@@ -31,10 +32,10 @@ std::vector<std::wstring> CommandLineImpl::SplitWindowsCommandLine(const std::ws
   std::vector<std::wstring> out;
   if (text.find_first_not_of(L" \t") == std::wstring::npos) return out;
   int argc = 0;
-  LPWSTR* argv = CommandLineToArgvW(text.c_str(), &argc);
-  if (!argv) return out;
+  korvac::UniqueLocal argv_memory(CommandLineToArgvW(text.c_str(), &argc));
+  if (!argv_memory) return out;
+  auto* argv = static_cast<LPWSTR*>(argv_memory.get());
   for (int i = 0; i < argc; ++i) out.emplace_back(argv[i]);
-  LocalFree(argv);
   return out;
 }
 
