@@ -46,8 +46,8 @@ struct WindowOpenRequest {
 // once, while a getter that asked the UI thread and waited would stall the
 // renderer for as long as the UI thread is busy (a dialog's modal loop, a
 // client's slow handler) and deadlock should the UI thread ever wait on the
-// renderer. hwnd_ is set once, before the browser is handed to another
-// thread.
+// renderer. hwnd_ is set once, on the UI thread, before the renderer thread
+// hears of the browser; the reader thread never reads it.
 class BrowserImpl : public CefBrowser, public CefBrowserHost {
  public:
   using State = CloseState::State;
