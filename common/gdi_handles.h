@@ -60,6 +60,22 @@ class WindowDc {
   HDC dc_ = nullptr;
 };
 
+// An object selected into a device context for one scope; the one it
+// replaced is selected again at the end.
+class ScopedSelect {
+ public:
+  ScopedSelect(HDC dc, HGDIOBJ object) : dc_(dc), old_(::SelectObject(dc, object)) {}
+  ~ScopedSelect() {
+    if (old_ != nullptr && old_ != HGDI_ERROR) ::SelectObject(dc_, old_);
+  }
+  ScopedSelect(const ScopedSelect&) = delete;
+  ScopedSelect& operator=(const ScopedSelect&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
 // One WM_PAINT's BeginPaint, ended with the scope.
 class ScopedPaint {
  public:

@@ -7,22 +7,10 @@
 // Owners of the GDI resources the toolkit makes.
 namespace SkinUI {
 
+using korvac::ScopedSelect;
 using korvac::UniqueGdiObject;
 using korvac::UniqueMemoryDc;
 using korvac::UniqueWindow;
-
-// Selects an object into a device context for one scope.
-class ScopedSelect {
- public:
-  ScopedSelect(HDC dc, HGDIOBJ object) : dc_(dc), old_(::SelectObject(dc, object)) {}
-  ~ScopedSelect() { ::SelectObject(dc_, old_); }
-  ScopedSelect(const ScopedSelect&) = delete;
-  ScopedSelect& operator=(const ScopedSelect&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ old_;
-};
 
 // Saves a device context's state (clip region included) for one scope.
 class ScopedDcState {

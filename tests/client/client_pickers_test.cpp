@@ -15,7 +15,7 @@
 
 #include "client_run.h"
 #include "common/text.h"
-#include "common/unique_gdi.h"
+#include "common/gdi_handles.h"
 #include "e2e_support.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/x_input.h"
@@ -47,9 +47,9 @@ class ScreenPicture {
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
-    korvac::UniqueBitmap bitmap(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    korvac::UniqueGdiObject bitmap(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     {
-      korvac::SelectedObject selected(dc.get(), bitmap.get());
+      korvac::ScopedSelect selected(dc.get(), bitmap.get());
       BitBlt(dc.get(), 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
     }
     memcpy(pixels_.data(), bits, pixels_.size() * 4);

@@ -65,7 +65,7 @@ int SelectPopup::ContentWidth(HDC dc) {
   int widest = 0;
   for (size_t i : order) {
     const SelectList::Row& row = rows[i];
-    SelectedObject font(dc, row.option < 0 ? group_font_.get() : font_.get());
+    ScopedSelect font(dc, row.option < 0 ? group_font_.get() : font_.get());
     SIZE size{};
     GetTextExtentPoint32W(dc, row.text.c_str(), static_cast<int>(row.text.size()), &size);
     widest = std::max<int>(widest, size.cx + (row.in_group ? indent_ : 0));
@@ -103,7 +103,7 @@ bool SelectPopup::Create(const RECT& anchor, double scale) {
   int content_width = 0;
   {
     WindowDc dc(owner_);
-    SelectedObject font(dc.get(), font_.get());
+    ScopedSelect font(dc.get(), font_.get());
     TEXTMETRICW tm = {};
     GetTextMetricsW(dc.get(), &tm);
     row_height_ = tm.tmHeight + std::max<int>(4, tm.tmHeight / 3);
@@ -223,9 +223,9 @@ void SelectPopup::Paint() {
   // Drawn off-screen and put on the screen at once: no flicker while the
   // highlight follows the mouse.
   UniqueMemoryDc memory(CreateCompatibleDC(dc));
-  UniqueBitmap bitmap(CreateCompatibleBitmap(dc, std::max(1, width), std::max(1, height)));
+  UniqueGdiObject bitmap(CreateCompatibleBitmap(dc, std::max(1, width), std::max(1, height)));
   if (memory && bitmap) {
-    SelectedObject canvas(memory.get(), bitmap.get());
+    ScopedSelect canvas(memory.get(), bitmap.get());
     HDC m = memory.get();
     FillRect(m, &client, GetSysColorBrush(COLOR_WINDOW));
     SetBkMode(m, TRANSPARENT);
@@ -240,7 +240,7 @@ void SelectPopup::Paint() {
       SetTextColor(m, GetSysColor(hot             ? COLOR_HIGHLIGHTTEXT
                                   : row.disabled  ? COLOR_GRAYTEXT
                                                   : COLOR_WINDOWTEXT));
-      SelectedObject font(m, row.option < 0 ? group_font_.get() : font_.get());
+      ScopedSelect font(m, row.option < 0 ? group_font_.get() : font_.get());
       RECT text = box;
       text.left += padding_ + (row.in_group ? indent_ : 0);
       text.right -= padding_;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "common/unique_gdi.h"
+#include "common/gdi_handles.h"
 #include "pickers/select_list.h"
 
 namespace korvac::runtime {
@@ -58,8 +58,8 @@ class SelectPopup {
   SelectList list_;
   Done done_;
   HWND hwnd_ = nullptr;
-  korvac::UniqueFont font_;
-  korvac::UniqueFont group_font_;
+  korvac::UniqueGdiObject font_;
+  korvac::UniqueGdiObject group_font_;
   int row_height_ = 20;
   int padding_ = 6;
   int indent_ = 12;
