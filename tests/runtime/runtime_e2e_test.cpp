@@ -109,6 +109,65 @@ TEST_F(RuntimeTest, BridgePassesArgumentsAndResultsSynchronously) {
             "threw:failed on purpose|true/true/true|false|true");
 }
 
+TEST_F(RuntimeTest, APagesContentSecurityPolicyStaysInForceBesideTheBridge) {
+  // A page whose policy, in its header or in its head, forbids requests,
+  // workers and inline script without its nonce: the bridge still answers
+  // synchronously, at first and through its worker later; the page's own
+  // inline script and its request to another origin stay refused.
+  const std::string policy = "default-src 'none'; script-src 'nonce-k0rv'";
+  LoopbackServer::Page foreign;
+  foreign.content_type = "text/plain";
+  foreign.body = "reached";
+  foreign.extra_headers = "Access-Control-Allow-Origin: *\r\n";
+  g_server->Set("/csp-foreign", foreign);
+  const std::string body = R"(<body><script nonce="k0rv">
+    var r = [], seen = {}, tries = 0;
+    document.addEventListener('securitypolicyviolation', function (e) { seen[e.effectiveDirective] = 1; });
+    r.push(echo('sync'), add(2, 3));
+  </script><script>window.inline_ran = true;</script><script nonce="k0rv">
+    r.push('inline:' + (window.inline_ran === true));
+    function requests() {
+      return performance.getEntriesByType('resource').filter(function (e) {
+        return e.name.indexOf('__korvac_bridge__') >= 0; }).length;
+    }
+    fetch(')" + Url("/csp-foreign").replace(0, 18, "http://127.0.0.1") + R"(')
+      .then(function () { r.push('fetch:reached'); }, function () { r.push('fetch:refused'); })
+      .then(function wait() {
+        var before = requests(), sum = add(1, 1);
+        if (requests() === before) {
+          r.push('worker:' + sum, Object.keys(seen).sort().join(','));
+          return report('csp', r.join('|'));
+        }
+        if (++tries < 1000) return setTimeout(wait, 10);
+        report('csp', 'calls never went through the worker');
+      });
+  </script></body>)";
+  struct Case {
+    const char* path;
+    bool in_header;
+  } cases[] = {{"/csp-header", true}, {"/csp-meta", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    LoopbackServer::Page page;
+    if (c.in_header) {
+      page.extra_headers = "Content-Security-Policy: " + policy + "\r\n";
+      page.body = "<html><head></head>" + body + "</html>";
+    } else {
+      page.body = "<html><head><meta http-equiv=\"Content-Security-Policy\" content=\"" + policy +
+                  "\"></head>" + body + "</html>";
+    }
+    g_server->Set(c.path, page);
+    Record().Clear();
+    CefRefPtr<TestHandler> handler = new TestHandler();
+    ASSERT_TRUE(OpenBrowser(handler, Url(c.path)));
+    ASSERT_TRUE(WaitReport("csp", 30000));
+    EXPECT_EQ(Record().LastReport("csp"),
+              "sync|5|inline:false|fetch:refused|worker:2|connect-src,script-src-elem");
+    CloseAll(handler);
+  }
+  EXPECT_EQ(g_server->Hits("/csp-foreign"), 0);
+}
+
 TEST_F(RuntimeTest, BridgeCallsMakeNoRequestsOnceTheDocumentHasRunAWhile) {
   // A document's first calls are requests; once the page has let go of the
   // thread for a while, calls stop making them. Long answers, cut into

@@ -30,7 +30,7 @@
   var MAX_CALL = @MAX_CALL@, WAIT_MS = @WAIT_MS@, MAX_WORKER_CALL = @MAX_WORKER_CALL@;
   var getText = Object.getOwnPropertyDescriptor(P, 'responseText').get;
   var getStatus = Object.getOwnPropertyDescriptor(P, 'status').get;
-  var base = 'http://korvac-bridge.invalid';
+  var base = '@OPAQUE_ORIGIN@';
   try { if (/^https?:/.test(location.origin)) base = location.origin; } catch (e) {}
   var url = base + '@PATH@@TOKEN@';
   function post(text, sync) {
@@ -106,10 +106,17 @@
     fastTried = true;
     if (!SAB || !load || !postTo || !makeUrl || !Bl || !decode) return;
     try {
-      var memory = new SAB(16 + 65536);
-      var source = '(' + workerMain + ')(' + json('@BINDING@') + ',' + json('@REPLY@') + ')';
-      var url = apply(makeUrl, U, [new Bl([source], {type: 'text/javascript'})]);
-      var worker = new Wk(url, {name: '@WORKER@'});
+      var memory = new SAB(16 + 65536), worker;
+      // The worker's script comes from the bridge's address on the page's
+      // own origin, which the page's content security policy lets through;
+      // a document of an opaque origin, which cannot start a worker from
+      // there, makes one of its own.
+      try {
+        worker = new Wk(url + '/worker', {name: '@WORKER@'});
+      } catch (e) {
+        var own = apply(makeUrl, U, [new Bl([@WORKER_SOURCE@], {type: 'text/javascript'})]);
+        worker = new Wk(own, {name: '@WORKER@'});
+      }
       apply(postTo, worker, [memory]);
       fast = {w: worker, ctl: new I32(memory, 0, 4), data: new U8(memory, 16), td: new TD()};
     } catch (e) { fast = null; }
@@ -164,42 +171,5 @@
       new MutationObserver(report).observe(document, {subtree: true, childList: true, characterData: true});
       document.addEventListener('DOMContentLoaded', report);
     } catch (e) {}
-  }
-  // The worker: word 0 of the shared memory is the state (1 asked, 2 answered),
-  // word 1 the length of the piece in the data, word 2 whether more follows,
-  // word 3 set once the worker can reach the runtime.
-  function workerMain(bindingName, replyName) {
-    var call = null, ctl = null, data = null, enc = new TextEncoder(), tries = 0;
-    // The binding may arrive a little after the worker's first script.
-    function connect() {
-      if (typeof self[bindingName] === 'function') {
-        call = self[bindingName];
-        Atomics.store(ctl, 3, 1);
-      } else if (++tries < 500) {
-        setTimeout(connect, 1);
-      }
-    }
-    self.onmessage = function (e) {
-      if (!ctl) {
-        ctl = new Int32Array(e.data, 0, 4);
-        data = new Uint8Array(e.data, 16);
-        connect();
-        return;
-      }
-      call(e.data);
-    };
-    self[replyName] = function (text) {
-      var bytes = enc.encode(text), off = 0;
-      for (;;) {
-        var n = Math.min(data.length, bytes.length - off);
-        data.set(bytes.subarray(off, off + n));
-        off += n;
-        Atomics.store(ctl, 1, n);
-        Atomics.store(ctl, 2, off < bytes.length ? 1 : 0);
-        Atomics.store(ctl, 0, 2);
-        if (off >= bytes.length) return;
-        Atomics.wait(ctl, 0, 2);
-      }
-    };
   }
 })();

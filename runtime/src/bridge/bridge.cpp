@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "bridge/bootstrap.js.h"
+#include "bridge/bridge_worker.js.h"
 #include "common/text.h"
 #include "include/base/cef_logging.h"
 #include "lifecycle/runtime.h"
@@ -38,12 +41,17 @@ void ReplaceAll(std::string& s, const std::string& from, const std::string& to) 
 
 Bridge::Bridge() : token_(RandomToken()) {}
 
+std::string Bridge::WorkerSource() const {
+  return std::string("(") + kBridgeWorkerScript + ")(" + Json(BindingName()).dump() + "," +
+         Json(ReplyName()).dump() + ")";
+}
+
 std::string Bridge::Script() const {
   std::string script = kBootstrapScript;
+  ReplaceAll(script, "@WORKER_SOURCE@", Json(WorkerSource()).dump());
   ReplaceAll(script, "@PATH@", kPathMarker);
+  ReplaceAll(script, "@OPAQUE_ORIGIN@", kOpaqueOrigin);
   ReplaceAll(script, "@TOKEN@", token_);
-  ReplaceAll(script, "@BINDING@", BindingName());
-  ReplaceAll(script, "@REPLY@", ReplyName());
   ReplaceAll(script, "@WORKER@", WorkerName());
   ReplaceAll(script, "@MAX_CALL@", std::to_string(kMaxCallCharacters));
   ReplaceAll(script, "@WAIT_MS@", std::to_string(kWorkerWaitMs));
@@ -52,12 +60,14 @@ std::string Bridge::Script() const {
 }
 
 void Bridge::Fulfill(const std::string& session, const std::string& request_id, int status,
-                     const std::string& body) {
+                     const std::string& body, const char* content_type) {
   Runtime* runtime = Runtime::Get();
   if (!runtime) return;
+  // The worker's script may be started by a cross-origin isolated page.
   Json headers =
-      Json::array({{{"name", "Content-Type"}, {"value", "application/json; charset=utf-8"}},
+      Json::array({{{"name", "Content-Type"}, {"value", content_type}},
                    {{"name", "Access-Control-Allow-Origin"}, {"value", "*"}},
+                   {{"name", "Cross-Origin-Embedder-Policy"}, {"value", "require-corp"}},
                    {{"name", "Cache-Control"}, {"value", "no-store"}}});
   runtime->devtools().Send("Fetch.fulfillRequest",
                            {{"requestId", request_id},
@@ -71,12 +81,22 @@ void Bridge::OnRequestPaused(CefRefPtr<BrowserImpl> browser, const Json& params,
                              const std::string& session) {
   std::string request_id = Str(params, "requestId");
   if (request_id.empty()) return;
+  if (params.contains("responseStatusCode") || params.contains("responseErrorReason")) {
+    OnDocumentResponse(params, session);
+    return;
+  }
   const Json& request = Field(params, "request");
   std::string url = Str(request, "url");
   std::string frame_id = Str(params, "frameId");
   if (url.find(kPathMarker + token_) == std::string::npos) {
     // Not ours: requests of a discarded popup stay unanswered, any other goes on.
     Runtime::Get()->devtools().Send("Fetch.continueRequest", {{"requestId", request_id}}, session);
+    return;
+  }
+  if (Str(request, "method") == "GET" &&
+      url.compare(url.find(kPathMarker + token_) + strlen(kPathMarker) + token_.size(),
+                  std::string::npos, "/worker") == 0) {
+    Fulfill(session, request_id, 200, WorkerSource(), "text/javascript; charset=utf-8");
     return;
   }
   if (Str(request, "method") != "POST") {

@@ -45,8 +45,12 @@ class Bridge {
   std::string WorkerName() const { return "korvac-bridge-" + token_; }
   std::string BindingName() const { return "__korvacCall_" + token_; }
   std::string ReplyName() const { return "__korvacReply_" + token_; }
+  std::string WorkerSource() const;
+  // Where a document of an opaque origin sends its requests.
+  static constexpr const char* kOpaqueOrigin = "http://korvac-bridge.invalid";
 
-  // Reader thread: a paused request of a browser's session.
+  // Reader thread: a paused request of a browser's session (a bridge
+  // request, or a document's response on its way to the engine).
   void OnRequestPaused(CefRefPtr<BrowserImpl> browser, const Json& params,
                        const std::string& session);
   // Reader thread: a worker attached to a browser's page (the parent
@@ -76,7 +80,11 @@ class Bridge {
   Json Call(CefRefPtr<BrowserImpl> browser, const std::string& frame_id, const Json& request);
   void AnswerWorker(const std::string& session, long long context, const std::string& answer);
   static void Fulfill(const std::string& session, const std::string& request_id, int status,
-                      const std::string& body);
+                      const std::string& body,
+                      const char* content_type = "application/json; charset=utf-8");
+  // A document's response: its content security policies, in its headers
+  // and in its head, let the bridge's own traffic through (bridge_documents.cpp).
+  void OnDocumentResponse(const Json& params, const std::string& session);
 
   std::string token_;
   std::mutex mutex_;

@@ -63,8 +63,13 @@ void BrowserImpl::BeginAttach(const std::string& target_id, const std::string& s
   SendCommand("Page.enable", Json::object());
   SendCommand("Runtime.enable", Json::object());
   SendCommand("Network.enable", Json::object());
-  SendCommand("Fetch.enable", {{"patterns", Json::array({{{"urlPattern", bridge.UrlPattern()}}})}});
-  SendCommand("Page.setBypassCSP", {{"enabled", true}});
+  // The bridge's requests, and every document's response: the page's
+  // content security policy stays in force, with the bridge's sources added.
+  SendCommand("Fetch.enable",
+              {{"patterns", Json::array({{{"urlPattern", bridge.UrlPattern()}},
+                                         {{"urlPattern", "*"},
+                                          {"resourceType", "Document"},
+                                          {"requestStage", "Response"}}})}});
   SendCommand("Page.addScriptToEvaluateOnNewDocument",
               {{"source", bridge.Script()}, {"runImmediately", in_current_document}});
   pickers_->Attach(in_current_document);

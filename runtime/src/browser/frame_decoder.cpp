@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "protocol/base64.h"
 #include "stb_image.h"
 
 namespace korvac::runtime {
@@ -9,34 +10,10 @@ namespace {
 
 constexpr int kMaxSide = 16384;
 
-int Base64Value(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+' || c == '-') return 62;
-  if (c == '/' || c == '_') return 63;
-  return -1;
-}
-
 }  // namespace
 
 bool FrameDecoder::Base64Decode(const std::string& in, std::vector<uint8_t>* out) {
-  out->clear();
-  out->reserve(in.size() / 4 * 3);
-  unsigned int acc = 0;
-  int bits = 0;
-  for (unsigned char c : in) {
-    if (c == '=' || c == '\n' || c == '\r') continue;
-    int v = Base64Value(c);
-    if (v < 0) return false;
-    acc = (acc << 6) | static_cast<unsigned>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out->push_back(static_cast<uint8_t>((acc >> bits) & 0xFF));
-    }
-  }
-  return true;
+  return runtime::Base64Decode(in, out);
 }
 
 bool FrameDecoder::Decode(const std::string& base64, Picture* out) {
