@@ -7,11 +7,14 @@ real engine does (JSON messages ending in a NUL byte, read from descriptor 3
 and written to 4), and before answering the first command sends a burst of
 malformed and unexpected messages. Every command is then answered with an
 empty result, except Target.createTarget, which fails. It ends when the
-runtime closes the pipe.
+runtime closes the pipe, unless started with --korvac-outlive-pipe: then it
+stays, as an engine hanging on its own would, deaf to SIGTERM too.
 """
 import json
 import os
+import signal
 import sys
+import time
 
 GARBAGE = [
     b"this is not json {",
@@ -40,6 +43,12 @@ GARBAGE = [
 ]
 
 
+def outlive_the_pipe():
+    if "--korvac-outlive-pipe" in sys.argv:
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        time.sleep(600)
+
+
 def main():
     if "--remote-debugging-pipe" not in sys.argv:
         sys.exit("fake engine: started without --remote-debugging-pipe")
@@ -51,7 +60,7 @@ def main():
         while b"\0" not in pending:
             chunk = commands.read(65536)
             if not chunk:
-                return
+                return outlive_the_pipe()
             pending += chunk
         data, pending = pending.split(b"\0", 1)
         command = json.loads(data)

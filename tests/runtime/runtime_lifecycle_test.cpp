@@ -17,13 +17,14 @@
 namespace korvac::test {
 namespace {
 
-// The first host process whose command line holds needle and is no helper
-// process of the engine.
-int FindHostProcess(const std::string& needle) {
+// The first host process whose command line holds needle and is neither a
+// helper process of the engine nor, unless asked for, the engine's wrapper.
+int FindHostProcess(const std::string& needle, bool helpers_too = false) {
   for (const HostProcess& process : HostProcessesWith(needle)) {
     std::string line;
     for (const std::string& argument : process.arguments) line += argument + " ";
-    if (line.find("--type=") == std::string::npos) return process.pid;
+    bool helper = line.find("--type=") != std::string::npos || line.rfind("perl ", 0) == 0;
+    if (helpers_too || !helper) return process.pid;
   }
   return 0;
 }
@@ -34,6 +35,11 @@ int FindEnginePid(const std::wstring& profile) {
   return unix_path.empty() ? 0 : FindHostProcess("--user-data-dir=" + unix_path);
 }
 
+// The command-line mark of every host process working on profile: the
+// engine, its helpers and its wrapper.
+std::string ProfileMark(const std::wstring& profile) {
+  return "--user-data-dir=" + UnixPath(profile);
+}
 
 // Runs the message loop as the client does; false when it had to be ended
 // by the test's own deadline instead of the client quitting it.
@@ -257,52 +263,88 @@ TEST_F(LifecycleTest, APlantedPortFileIsNeverFollowed) {
   CloseAll(handler_);
 }
 
-// The client's side of the next test: a run of this program that opens a
-// page and waits to be killed.
+// What a failed test leaves of an engine is not left to the next one.
+void KillLeftovers(const std::string& mark) {
+  for (int i = 0, left; i < 20 && (left = FindHostProcess(mark, true)) != 0; ++i)
+    KillHostProcess(left);
+}
+
+// The stand-in engine, which stays when its pipe ends, deaf to SIGTERM.
+const char kOutlivingEngine[] = "Z:\\usr\\bin\\python3 " KORVAC_FAKE_ENGINE " --korvac-outlive-pipe";
+
+// The client's side of the next test: a run of this program that starts its
+// engine (opening a page on the real one) and waits to be killed.
 TEST(KilledClientChild, OpensAPageAndWaits) {
-  wchar_t profile[MAX_PATH] = {};
+  wchar_t profile[MAX_PATH] = {}, engine[16] = {};
   if (!GetEnvironmentVariableW(L"KORVAC_KILLED_CLIENT_PROFILE", profile, MAX_PATH))
     GTEST_SKIP() << "runs only when started by KilledClientEndsItsEngineWithinSeconds";
+  bool stand_in = GetEnvironmentVariableW(L"KORVAC_KILLED_CLIENT_ENGINE", engine, 16) > 0;
   CefRefPtr<TestApp> app = new TestApp(0);
+  if (stand_in) app->engine_wrapper = kOutlivingEngine;
   CefMainArgs args(GetModuleHandleW(nullptr));
   ASSERT_TRUE(CefInitialize(args, TestSettings(profile), app.get(), nullptr));
   CefRefPtr<TestHandler> handler = new TestHandler();
-  ASSERT_TRUE(OpenBrowser(handler, "about:blank"));
+  if (!stand_in) ASSERT_TRUE(OpenBrowser(handler, "about:blank"));
   RunUntil([] { return false; }, 120000);
 }
 
 TEST_F(LifecycleTest, KilledClientEndsItsEngineWithinSeconds) {
-  // This program again, as a client, marked so its host process can be found.
-  std::wstring marker = L"--korvac-killed-client=" + std::to_wstring(GetCurrentProcessId());
-  wchar_t self[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring line = L"\"" + std::wstring(self) +
-                      L"\" --gtest_filter=KilledClientChild.OpensAPageAndWaits " + marker;
-  SetEnvironmentVariableW(L"KORVAC_KILLED_CLIENT_PROFILE", profile_.c_str());
-  STARTUPINFOW si = {};
-  si.cb = sizeof(si);
-  PROCESS_INFORMATION pi = {};
-  BOOL started = CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                &si, &pi);
-  SetEnvironmentVariableW(L"KORVAC_KILLED_CLIENT_PROFILE", nullptr);
-  ASSERT_TRUE(started);
-  const UniqueHandle thread(pi.hThread);
-  UniqueHandle child(pi.hProcess);
-  int engine = 0;
-  for (int i = 0; i < 300 && !(engine = FindEnginePid(profile_)); ++i) Sleep(100);
-  ASSERT_GT(engine, 0);
-  int client = FindHostProcess(korvac::WideToUtf8(marker));
-  ASSERT_GT(client, 0);
-  Sleep(1000);  // the engine is well under way
-  ASSERT_TRUE(KillHostProcess(client));
-  DWORD killed = GetTickCount();
-  while (HostProcessAlive(engine) && GetTickCount() - killed < 15000) Sleep(100);
-  DWORD took = GetTickCount() - killed;
-  bool ended = !HostProcessAlive(engine);
-  if (!ended) KillHostProcess(engine);
-  EXPECT_TRUE(ended) << "the engine outlived its killed client";
+  // The real engine, and the stand-in that ignores the end of its pipe: each
+  // ends with its helpers and wrapper once its client is killed.
+  for (bool stand_in : {false, true}) {
+    SCOPED_TRACE(stand_in ? "stand-in outliving its pipe" : "real engine");
+    std::wstring profile = TestProfile(L"killed");
+    std::string mark = ProfileMark(profile);
+    // This program again, as a client, marked so its host process can be found.
+    std::wstring marker = L"--korvac-killed-client=" + std::to_wstring(GetCurrentProcessId());
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring line = L"\"" + std::wstring(self) +
+                        L"\" --gtest_filter=KilledClientChild.OpensAPageAndWaits " + marker;
+    SetEnvironmentVariableW(L"KORVAC_KILLED_CLIENT_PROFILE", profile.c_str());
+    SetEnvironmentVariableW(L"KORVAC_KILLED_CLIENT_ENGINE", stand_in ? L"stand-in" : nullptr);
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    BOOL started = CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                  &si, &pi);
+    SetEnvironmentVariableW(L"KORVAC_KILLED_CLIENT_PROFILE", nullptr);
+    SetEnvironmentVariableW(L"KORVAC_KILLED_CLIENT_ENGINE", nullptr);
+    ASSERT_TRUE(started);
+    const UniqueHandle thread(pi.hThread);
+    UniqueHandle child(pi.hProcess);
+    int engine = 0;
+    for (int i = 0; i < 300 && !(engine = FindEnginePid(profile)); ++i) Sleep(100);
+    ASSERT_GT(engine, 0);
+    int client = FindHostProcess(korvac::WideToUtf8(marker));
+    ASSERT_GT(client, 0);
+    Sleep(1000);  // the engine is well under way
+    ASSERT_TRUE(KillHostProcess(client));
+    DWORD killed = GetTickCount();
+    while (FindHostProcess(mark, true) && GetTickCount() - killed < 15000) Sleep(100);
+    DWORD took = GetTickCount() - killed;
+    bool ended = !FindHostProcess(mark, true);
+    KillLeftovers(mark);
+    EXPECT_TRUE(ended) << "the engine outlived its killed client";
+    EXPECT_LT(took, 5000u);
+    RecordProperty(stand_in ? "stand_in_ended_ms" : "engine_ended_ms", static_cast<int>(took));
+  }
+}
+
+TEST_F(LifecycleTest, AnEngineOutlivingItsPipeEndsWhenTheRuntimeStops) {
+  app_->engine_wrapper = kOutlivingEngine;
+  ASSERT_TRUE(Initialize());
+  ASSERT_TRUE(RunUntil([&] { return app_->context_initialized; }, 10000));
+  std::string mark = ProfileMark(profile_);
+  ASSERT_GT(FindHostProcess(mark), 0);
+  CefShutdown();
+  DWORD stopped = GetTickCount();
+  while (FindHostProcess(mark, true) && GetTickCount() - stopped < 15000) Sleep(100);
+  DWORD took = GetTickCount() - stopped;
+  bool ended = !FindHostProcess(mark, true);
+  KillLeftovers(mark);
+  EXPECT_TRUE(ended) << "the stand-in engine outlived the runtime";
   EXPECT_LT(took, 5000u);
-  RecordProperty("engine_ended_ms", static_cast<int>(took));
 }
 
 }  // namespace

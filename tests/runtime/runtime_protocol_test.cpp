@@ -20,18 +20,11 @@ size_t Count(const std::string& text, const std::string& needle) {
   return n;
 }
 
-// Starts the stand-in engine (a script of the host) in place of the real one.
-class FakeEngineApp : public TestApp {
- public:
-  FakeEngineApp() : TestApp(0) {}
-  void OnBeforeChildProcessLaunch(CefRefPtr<CefCommandLine> line) override {
-    line->PrependWrapper("Z:\\usr\\bin\\python3 " KORVAC_FAKE_ENGINE);
-  }
-};
-
 TEST(RuntimeProtocolTest, MalformedMessagesAreLoggedAndIgnoredAndARefusedPageClosesItsBrowser) {
   Record().Clear();
-  CefRefPtr<TestApp> app = new FakeEngineApp();
+  CefRefPtr<TestApp> app = new TestApp(0);
+  // The stand-in engine (a script of the host) in place of the real one.
+  app->engine_wrapper = "Z:\\usr\\bin\\python3 " KORVAC_FAKE_ENGINE;
   std::wstring profile = TestProfile(L"protocol");
   // What a hostile download id aims at: a file beside the staging folder.
   std::wstring victim = profile + L"\\victim.txt";

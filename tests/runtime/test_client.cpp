@@ -173,6 +173,7 @@ void TestApp::OnContextInitialized() {
 void TestApp::OnBeforeChildProcessLaunch(CefRefPtr<CefCommandLine> line) {
   engine_command_line = line->GetCommandLineString().ToString();
   line->AppendSwitchWithValue("korvac-test-marker", "seen");
+  if (!engine_wrapper.empty()) line->PrependWrapper(engine_wrapper);
 }
 
 void TestApp::OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,

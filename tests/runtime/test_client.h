@@ -67,6 +67,8 @@ class TestApp : public CefApp, public CefBrowserProcessHandler, public CefRender
 
   bool context_initialized = false;
   std::string engine_command_line;
+  // Started in front of the engine when set (the stand-in engine, say).
+  std::string engine_wrapper;
 
  private:
   int port_;

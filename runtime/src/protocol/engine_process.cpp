@@ -42,13 +42,6 @@ std::wstring AppPath(const wchar_t* exe) {
   return {};
 }
 
-struct SocketTraits {
-  using Type = SOCKET;
-  static Type Empty() { return INVALID_SOCKET; }
-  static void Close(Type s) { closesocket(s); }
-};
-using UniqueSocket = UniqueResource<SocketTraits>;
-
 // Wine hands a Linux program the Unix descriptors behind the standard input
 // and output handles given to CreateProcess, which a socket has and a Wine
 // pipe does not (a pipe arrives as /dev/null). So under Wine the engine's
@@ -130,6 +123,8 @@ bool PipePair(const std::wstring& name, bool to_engine, UniqueFileHandle* ours,
 
 }  // namespace
 
+void SocketTraits::Close(Type s) { closesocket(static_cast<SOCKET>(s)); }
+
 bool EngineProcess::UnderWine() { return WineConverter() != nullptr; }
 
 std::wstring EngineProcess::EnginePath(const std::wstring& windows_path) {
@@ -188,27 +183,53 @@ bool EngineProcess::StartUnderWine(CefRefPtr<CommandLineImpl> command_line,
   WSADATA data;
   if (!wsa_started_ && WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
   wsa_started_ = true;
-  UniqueSocket ours, theirs;
-  if (!ConnectedSocketPair(&ours, &theirs)) return false;
+  UniqueSocket ours, theirs, lifeline, wrapper_lifeline;
+  if (!ConnectedSocketPair(&ours, &theirs) || !ConnectedSocketPair(&lifeline, &wrapper_lifeline))
+    return false;
   HANDLE engine_end = reinterpret_cast<HANDLE>(theirs.get());
-  SetHandleInformation(engine_end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  HANDLE wrapper_end = reinterpret_cast<HANDLE>(wrapper_lifeline.get());
+  for (HANDLE h : {engine_end, wrapper_end})
+    SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   // The engine reads the protocol from descriptor 3 and writes it to 4, with
   // blocking reads; Wine's socket descriptors are non-blocking, and on one
   // the engine would take its first empty read for the end of the pipe. A
-  // Perl one-liner (Perl is part of every Debian system, and of most other
-  // Linux systems) makes the socket blocking, moves it to 3 and 4, gives the
-  // engine's standard output to its standard error and starts the engine.
-  // Wine converts only the name of the program it starts to a Unix path,
-  // so the engine's own (or its wrapper's) is converted here.
+  // Perl wrapper (Perl is part of every Debian system, and of most other
+  // Linux systems) makes the socket blocking and starts the engine in a
+  // process group of its own, with the socket as 3 and 4 and its standard
+  // output given to its standard error. The wrapper stays the engine's
+  // parent and holds the other end of a lifeline (its standard output) whose
+  // near end only this process holds: when that closes, because the runtime
+  // stops or this process ends however it ends, the wrapper ends the
+  // engine's whole process group, the engine first asked (SIGTERM), then
+  // made to (SIGKILL) two seconds later; an engine that hangs on its own
+  // does not outlive its client. When the engine ends by itself, so does the
+  // wrapper, with its status. Wine converts only the name of the program it
+  // starts to a Unix path, so the engine's own (or its wrapper's) is
+  // converted here.
   static const wchar_t kPerl[] = L"Z:\\usr\\bin\\perl";
   // On Linux the engine takes the language of its own texts (dialogs,
   // validation messages, the file input) from LANGUAGE in its environment,
-  // not from its "lang" switch: the one-liner's first argument, "-" for none.
-  static const wchar_t kMoveToPipeDescriptors[] =
+  // not from its "lang" switch: the wrapper's first argument, "-" for none.
+  static const wchar_t kEngineWrapper[] =
       L"my $language = shift; $ENV{LANGUAGE} = $language if $language ne '-'; "
       L"fcntl(STDIN, F_SETFL, fcntl(STDIN, F_GETFL, 0) & ~O_NONBLOCK) or die $!; "
-      L"dup2(0, 3); dup2(0, 4); dup2(2, 1); open(STDIN, '<', '/dev/null'); "
-      L"exec {$ARGV[0]} @ARGV or die \"$ARGV[0]: $!\"";
+      L"open(my $lifeline, '<&=', 1) or die $!; "
+      L"defined(my $engine = fork) or die $!; "
+      L"if (!$engine) { "
+      L"setpgid(0, 0); dup2(0, 3); dup2(0, 4); dup2(2, 1); open(STDIN, '<', '/dev/null'); "
+      L"exec {$ARGV[0]} @ARGV or print STDERR \"$ARGV[0]: $!\\n\"; _exit(127); } "
+      L"setpgid($engine, $engine); open(STDIN, '<', '/dev/null'); "
+      L"my $bits = ''; vec($bits, 1, 1) = 1; "
+      L"for (;;) { "
+      L"if (waitpid($engine, WNOHANG) == $engine) { my $status = $?; kill('KILL', -$engine); "
+      L"exit(WIFEXITED($status) ? WEXITSTATUS($status) : 1); } "
+      L"next if select(my $ready = $bits, undef, undef, 0.5) <= 0; "
+      L"my $n = sysread($lifeline, my $byte, 1); "
+      L"last if defined $n ? $n == 0 : !$!{EAGAIN}; } "
+      L"kill('TERM', -$engine); "
+      L"for (1 .. 20) { last if waitpid($engine, WNOHANG) == $engine; "
+      L"select(undef, undef, undef, 0.1); } "
+      L"kill('KILL', -$engine); waitpid($engine, 0); exit(1);";
   std::vector<CefString> argv;
   command_line->GetArgv(argv);
   std::wstring language = command_line->GetSwitchValue(L"lang").ToWString();
@@ -216,14 +237,15 @@ bool EngineProcess::StartUnderWine(CefRefPtr<CommandLineImpl> command_line,
   if (language.empty() ||
       !std::all_of(language.begin(), language.end(), [](wchar_t c) { return iswalnum(c) || c == L'_'; }))
     language = L"-";
-  std::wstring line = L"perl -MFcntl -MPOSIX -e " + CommandLineImpl::Quote(kMoveToPipeDescriptors) +
+  std::wstring line = L"perl -MFcntl -MPOSIX -e " + CommandLineImpl::Quote(kEngineWrapper) +
                       L" " + language + L" " +
                       CommandLineImpl::Quote(EnginePath(argv.front().ToWString()));
   for (size_t i = 1; i < argv.size(); ++i) line += L" " + CommandLineImpl::Quote(argv[i].ToWString());
   STARTUPINFOW si = {};
   si.cb = sizeof(si);
   si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = si.hStdOutput = engine_end;
+  si.hStdInput = engine_end;
+  si.hStdOutput = wrapper_end;
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION pi = {};
   // No CREATE_NO_WINDOW: with it Wine gives a Linux program /dev/null for
@@ -233,6 +255,7 @@ bool EngineProcess::StartUnderWine(CefRefPtr<CommandLineImpl> command_line,
   // Wine gives no handle for a Linux program.
   if (pi.hThread) CloseHandle(pi.hThread);
   process_.reset(pi.hProcess);
+  lifeline_ = std::move(lifeline);
   return channel->OpenSocket(ours.release());
 }
 
@@ -305,6 +328,7 @@ void EngineProcess::Terminate() {
   if (process_) TerminateProcess(process_.get(), 1);
   process_.reset();
   job_.reset();
+  lifeline_.reset();
 }
 
 }  // namespace korvac::runtime

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "common/unique_handle.h"
@@ -7,6 +8,14 @@
 #include "values/command_line_impl.h"
 
 namespace korvac::runtime {
+
+// A Winsock socket (a SOCKET, which is a uintptr_t).
+struct SocketTraits {
+  using Type = uintptr_t;
+  static Type Empty() { return ~Type(0); }
+  static void Close(Type s);
+};
+using UniqueSocket = UniqueResource<SocketTraits>;
 
 // The Chromium-family browser behind the runtime: found, and started
 // headless on a profile folder with its DevTools protocol on a pipe that
@@ -34,8 +43,8 @@ class EngineProcess {
   // Starts the engine with command_line (program and pipe switch included)
   // and opens channel on the other end of its pipe.
   bool Start(CefRefPtr<CommandLineImpl> command_line, PipeChannel* channel);
-  // Ends the engine where the platform lets a program do so (Windows); under
-  // Wine it ends with its pipe.
+  // Ends the engine and every process it started: on Windows its job; under
+  // Wine its wrapper, once its end of the lifeline closes.
   void Terminate();
 
  private:
@@ -46,6 +55,8 @@ class EngineProcess {
   // Windows: the engine and every process it starts are ended with this
   // job, that is when the process holding the runtime ends.
   UniqueHandle job_;
+  // Under Wine: the runtime's end of the engine wrapper's lifeline.
+  UniqueSocket lifeline_;
   bool wsa_started_ = false;
 };
 
