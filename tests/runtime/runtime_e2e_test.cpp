@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 
+#include "include/wrapper/cef_closure_task.h"
 #include "test_client.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/screen_pictures.h"
@@ -287,6 +288,31 @@ TEST_F(RuntimeTest, AFrameCannotCallAnotherFramesFunctions) {
     if (urls[i].find("/forge-child") != std::string::npos) ++own;
   }
   EXPECT_EQ(own, 1u);
+}
+
+TEST_F(RuntimeTest, ADocumentsFirstCallsSeeItsOwnAddressWhileTheUiThreadIsBusy) {
+  // The UI thread is held while the next document commits and calls the
+  // bridge: OnContextCreated and the call still see the frame at the new
+  // document's address, not at the one before it.
+  g_server->SetHtml("/address-a", "<script>report('frame-url')</script>");
+  g_server->SetHtml("/address-b", "<script>report('frame-url')</script>");
+  CefRefPtr<CefBrowser> browser = OpenBrowser(handler_, Url("/address-a"));
+  ASSERT_TRUE(browser);
+  ASSERT_TRUE(WaitReport("frame-url"));
+  browser->GetMainFrame()->LoadURL(Url("/address-b"));
+  bool held = false;
+  CefPostTask(TID_UI, CefCreateClosureTask([&held] {
+                DWORD start = GetTickCount();
+                while (Record().Reports("frame-url").size() < 2 && GetTickCount() - start < 20000)
+                  Sleep(10);
+                held = true;
+              }));
+  ASSERT_TRUE(RunUntil([&] { return held; }, 30000));
+  auto urls = Record().Reports("frame-url");
+  ASSERT_EQ(urls.size(), 2u);
+  EXPECT_EQ(urls[0], Url("/address-a"));
+  EXPECT_EQ(urls[1], Url("/address-b"));
+  EXPECT_TRUE(Record().HasEvent("context:main:" + Url("/address-b")));
 }
 
 TEST_F(RuntimeTest, ProcessMessagesTravelBothWays) {

@@ -199,9 +199,6 @@ void BrowserImpl::RegisterEvents() {
 
   // On the UI thread: what reaches the client or the window.
   ui_events_.On("Page.frameNavigated", [this](const Json& params) { OnFrameNavigated(params); });
-  ui_events_.On("Page.frameAttached", [this](const Json& params) {
-    FrameFor(Str(params, "frameId"))->SetParent(Str(params, "parentFrameId"));
-  });
   ui_events_.On("Page.frameDetached", [this](const Json& params) { OnFrameDetached(params); });
   ui_events_.On("Page.frameStartedLoading",
                 [this](const Json& params) { OnLoadingChanged(params, true); });
@@ -218,6 +215,7 @@ void BrowserImpl::RegisterEvents() {
 }
 
 void BrowserImpl::OnSessionEvent(const std::string& method, const Json& params) {
+  if (method == "Page.frameNavigated" || method == "Page.frameAttached") NoteFrame(method, params);
   if (pickers_->OnSessionEvent(method, params)) return;
   if (reader_events_.Dispatch(method, params) || !ui_events_.Handles(method)) return;
   CefRefPtr<BrowserImpl> self(this);
@@ -249,14 +247,38 @@ void BrowserImpl::OnLoadingFailed(const Json& params) {
   Runtime::Get()->ui().Post([self, failure] { self->ReportLoadError(failure); });
 }
 
-void BrowserImpl::OnFrameNavigated(const Json& params) {
+namespace {
+
+// The address a frame's new document stands for: an error page's is the
+// address that failed.
+std::string NavigatedUrl(const Json& frame) {
+  std::string unreachable = Str(frame, "unreachableUrl");
+  return unreachable.empty() ? Str(frame, "url") : unreachable;
+}
+
+}  // namespace
+
+void BrowserImpl::NoteFrame(const std::string& method, const Json& params) {
+  // The engine reports a document's commit before the document's first
+  // request, and the bridge's requests and calls are taken on this thread
+  // too: noted here, and not when the UI thread gets to it, a frame's address
+  // is the new document's in OnContextCreated and in every call of it, never
+  // the previous document's or none.
+  if (method == "Page.frameAttached") {
+    FrameFor(Str(params, "frameId"))->SetParent(Str(params, "parentFrameId"));
+    return;
+  }
   const Json& f = Field(params, "frame");
-  std::string url = Str(f, "url");
-  if (!Str(f, "unreachableUrl").empty()) url = Str(f, "unreachableUrl");
   CefRefPtr<FrameImpl> frame = FrameFor(Str(f, "id"));
   frame->SetName(Utf8ToWide(Str(f, "name")));
   frame->SetParent(Str(f, "parentId"));
-  frame->OnNavigated(url);
+  frame->OnNavigated(NavigatedUrl(f));
+}
+
+void BrowserImpl::OnFrameNavigated(const Json& params) {
+  const Json& f = Field(params, "frame");
+  std::string url = NavigatedUrl(f);
+  CefRefPtr<FrameImpl> frame = FrameFor(Str(f, "id"));
   if (!frame->IsMain()) return;
   // A new document starts with its own say over dialogs.
   dialogs_shown_ = 0;

@@ -154,6 +154,9 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void OnWindowOpen(const Json& params);
   void OnLoadingFailed(const Json& params);
   void OnFrameNavigated(const Json& params);
+  // Reader thread: a frame's address, name and parent as the engine reports
+  // them, taken in before any later message of the engine is handled.
+  void NoteFrame(const std::string& method, const Json& params);
   void OnFrameDetached(const Json& params);
   void OnLoadingChanged(const Json& params, bool now_loading);
   void PaintPending();

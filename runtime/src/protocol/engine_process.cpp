@@ -10,6 +10,7 @@
 
 #include "common/text.h"
 #include "include/base/cef_logging.h"
+#include "protocol/child_descriptors.h"
 
 namespace korvac::runtime {
 namespace {
@@ -267,19 +268,22 @@ bool EngineProcess::StartOnWindows(CefRefPtr<CommandLineImpl> command_line,
   if (!PipePair(name + L"-in", true, &to_engine, &engine_reads) ||
       !PipePair(name + L"-out", false, &from_engine, &engine_writes))
     return false;
+  // A wrapper the client prepended (a debugger, say) is what starts.
+  std::vector<CefString> argv;
+  command_line->GetArgv(argv);
+  std::wstring program = argv.front().ToWString();
   // The engine reads the protocol from C runtime descriptor 3 and writes it
-  // to 4; a program's C runtime takes its inherited descriptors from this
-  // block of the start-up information: their count, a flag byte each (open,
-  // a pipe) and their handles, unaligned.
-  constexpr int kCount = 5;
-  constexpr unsigned char kOpenPipe = 0x01 | 0x08;
-  std::vector<BYTE> block(sizeof(int) + kCount * (1 + sizeof(HANDLE)), 0);
-  int count = kCount;
-  memcpy(block.data(), &count, sizeof(count));
-  HANDLE handles[kCount] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE,
-                            engine_reads.get(), engine_writes.get()};
-  block[sizeof(int) + 3] = block[sizeof(int) + 4] = kOpenPipe;
-  memcpy(block.data() + sizeof(int) + kCount, handles, sizeof(handles));
+  // to 4, which it takes from the start-up information in the width of its
+  // own handles: a 64-bit engine is the usual one under a 32-bit client.
+  DWORD binary_type = 0;
+  bool wide_engine = GetBinaryTypeW(program.c_str(), &binary_type)
+                         ? binary_type == SCS_64BIT_BINARY
+                         : sizeof(void*) == 8;
+  std::vector<unsigned char> block = ChildDescriptorBlock(
+      3,
+      {reinterpret_cast<intptr_t>(engine_reads.get()),
+       reinterpret_cast<intptr_t>(engine_writes.get())},
+      wide_engine);
   // Only the two pipe ends are inherited, not whatever else of the client's
   // happens to be inheritable.
   HANDLE inherited[] = {engine_reads.get(), engine_writes.get()};
@@ -295,10 +299,6 @@ bool EngineProcess::StartOnWindows(CefRefPtr<CommandLineImpl> command_line,
   si.StartupInfo.cbReserved2 = static_cast<WORD>(block.size());
   si.StartupInfo.lpReserved2 = block.data();
   si.lpAttributeList = list;
-  // A wrapper the client prepended (a debugger, say) is what starts.
-  std::vector<CefString> argv;
-  command_line->GetArgv(argv);
-  std::wstring program = argv.front().ToWString();
   std::wstring line = command_line->GetCommandLineString().ToWString();
   PROCESS_INFORMATION pi = {};
   bool created = listed && CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
