@@ -45,13 +45,15 @@ GARBAGE = [
 
 def outlive_the_pipe():
     if "--korvac-outlive-pipe" in sys.argv:
-        signal.signal(signal.SIGTERM, signal.SIG_IGN)
         time.sleep(600)
 
 
 def main():
     if "--remote-debugging-pipe" not in sys.argv:
         sys.exit("fake engine: started without --remote-debugging-pipe")
+    if "--korvac-outlive-pipe" in sys.argv:
+        # Deaf from the start, so only a kill ends it, whenever the asking comes.
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
     commands = os.fdopen(3, "rb", buffering=0)
     answers = os.fdopen(4, "wb", buffering=0)
     pending = b""

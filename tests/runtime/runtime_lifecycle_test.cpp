@@ -319,11 +319,19 @@ TEST_F(LifecycleTest, KilledClientEndsItsEngineWithinSeconds) {
     int client = FindHostProcess(korvac::WideToUtf8(marker));
     ASSERT_GT(client, 0);
     Sleep(1000);  // the engine is well under way
-    ASSERT_TRUE(KillHostProcess(client));
+    // Timed on the processes of the profile known now, each cheap to look
+    // at, from before the kill; a search of every host process, too slow
+    // to time with, then finds none left, late-started helpers included.
+    std::vector<int> engine_processes;
+    for (const HostProcess& process : HostProcessesWith(mark)) engine_processes.push_back(process.pid);
     DWORD killed = GetTickCount();
-    while (FindHostProcess(mark, true) && GetTickCount() - killed < 15000) Sleep(100);
+    ASSERT_TRUE(KillHostProcess(client));
+    auto any_alive = [&] {
+      return std::any_of(engine_processes.begin(), engine_processes.end(), HostProcessAlive);
+    };
+    while (any_alive() && GetTickCount() - killed < 15000) Sleep(20);
     DWORD took = GetTickCount() - killed;
-    bool ended = !FindHostProcess(mark, true);
+    bool ended = !any_alive() && !FindHostProcess(mark, true);
     KillLeftovers(mark);
     EXPECT_TRUE(ended) << "the engine outlived its killed client";
     EXPECT_LT(took, 5000u);
@@ -337,14 +345,20 @@ TEST_F(LifecycleTest, AnEngineOutlivingItsPipeEndsWhenTheRuntimeStops) {
   ASSERT_TRUE(RunUntil([&] { return app_->context_initialized; }, 10000));
   std::string mark = ProfileMark(profile_);
   ASSERT_GT(FindHostProcess(mark), 0);
+  std::vector<int> engine_processes;
+  for (const HostProcess& process : HostProcessesWith(mark)) engine_processes.push_back(process.pid);
+  auto any_alive = [&] {
+    return std::any_of(engine_processes.begin(), engine_processes.end(), HostProcessAlive);
+  };
+  DWORD stopping = GetTickCount();
   CefShutdown();
-  DWORD stopped = GetTickCount();
-  while (FindHostProcess(mark, true) && GetTickCount() - stopped < 15000) Sleep(100);
-  DWORD took = GetTickCount() - stopped;
-  bool ended = !FindHostProcess(mark, true);
+  while (any_alive() && GetTickCount() - stopping < 15000) Sleep(20);
+  DWORD took = GetTickCount() - stopping;
+  bool ended = !any_alive() && !FindHostProcess(mark, true);
   KillLeftovers(mark);
   EXPECT_TRUE(ended) << "the stand-in engine outlived the runtime";
   EXPECT_LT(took, 5000u);
+  RecordProperty("stand_in_ended_ms", static_cast<int>(took));
 }
 
 }  // namespace

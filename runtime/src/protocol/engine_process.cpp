@@ -199,12 +199,14 @@ bool EngineProcess::StartUnderWine(CefRefPtr<CommandLineImpl> command_line,
   // process group of its own, with the socket as 3 and 4 and its standard
   // output given to its standard error. The wrapper stays the engine's
   // parent and holds the other end of a lifeline (its standard output) whose
-  // near end only this process holds: when that closes, because the runtime
-  // stops or this process ends however it ends, the wrapper ends the
+  // near end only this process holds. When that closes without a word,
+  // because this process ended however it ended, the wrapper ends the
   // engine's whole process group, the engine first asked (SIGTERM), then
-  // made to (SIGKILL) two seconds later; an engine that hangs on its own
-  // does not outlive its client. When the engine ends by itself, so does the
-  // wrapper, with its status. Wine converts only the name of the program it
+  // made to (SIGKILL) two seconds later: an engine that hangs on its own
+  // does not outlive its client. When the runtime ends the engine, which it
+  // has already asked to close, it says so with a byte on the lifeline and
+  // the group is killed at once. When the engine ends by itself, so does
+  // the wrapper, with its status. Wine converts only the name of the program it
   // starts to a Unix path, so the engine's own (or its wrapper's) is
   // converted here.
   static const wchar_t kPerl[] = L"Z:\\usr\\bin\\perl";
@@ -220,16 +222,16 @@ bool EngineProcess::StartUnderWine(CefRefPtr<CommandLineImpl> command_line,
       L"setpgid(0, 0); dup2(0, 3); dup2(0, 4); dup2(2, 1); open(STDIN, '<', '/dev/null'); "
       L"exec {$ARGV[0]} @ARGV or print STDERR \"$ARGV[0]: $!\\n\"; _exit(127); } "
       L"setpgid($engine, $engine); open(STDIN, '<', '/dev/null'); "
-      L"my $bits = ''; vec($bits, 1, 1) = 1; "
+      L"my ($bits, $now) = ('', 0); vec($bits, 1, 1) = 1; "
       L"for (;;) { "
       L"if (waitpid($engine, WNOHANG) == $engine) { my $status = $?; kill('KILL', -$engine); "
       L"exit(WIFEXITED($status) ? WEXITSTATUS($status) : 1); } "
       L"next if select(my $ready = $bits, undef, undef, 0.5) <= 0; "
       L"my $n = sysread($lifeline, my $byte, 1); "
-      L"last if defined $n ? $n == 0 : !$!{EAGAIN}; } "
-      L"kill('TERM', -$engine); "
+      L"if (defined $n) { $now = $n > 0; last; } last if !$!{EAGAIN}; } "
+      L"if (!$now) { kill('TERM', -$engine); "
       L"for (1 .. 20) { last if waitpid($engine, WNOHANG) == $engine; "
-      L"select(undef, undef, undef, 0.1); } "
+      L"select(undef, undef, undef, 0.1); } } "
       L"kill('KILL', -$engine); waitpid($engine, 0); exit(1);";
   std::vector<CefString> argv;
   command_line->GetArgv(argv);
@@ -328,7 +330,12 @@ void EngineProcess::Terminate() {
   if (process_) TerminateProcess(process_.get(), 1);
   process_.reset();
   job_.reset();
-  lifeline_.reset();
+  if (lifeline_) {
+    // The wrapper kills the engine at once, without the grace a client's
+    // unannounced end gives it (it may have ended already: nothing to do).
+    send(static_cast<SOCKET>(lifeline_.get()), "k", 1, 0);
+    lifeline_.reset();
+  }
 }
 
 }  // namespace korvac::runtime

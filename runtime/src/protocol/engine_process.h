@@ -43,8 +43,9 @@ class EngineProcess {
   // Starts the engine with command_line (program and pipe switch included)
   // and opens channel on the other end of its pipe.
   bool Start(CefRefPtr<CommandLineImpl> command_line, PipeChannel* channel);
-  // Ends the engine and every process it started: on Windows its job; under
-  // Wine its wrapper, once its end of the lifeline closes.
+  // Ends the engine and every process it started, at once (the runtime asks
+  // the engine to close first): on Windows with its job; under Wine through
+  // its wrapper, told so on the lifeline.
   void Terminate();
 
  private:
