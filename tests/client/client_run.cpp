@@ -4,6 +4,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <thread>
 
@@ -15,15 +16,34 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void CopyClient(const std::wstring& to) {
+// Copies Korvac.exe and the runtime's DLLs; says what could not be copied.
+std::string CopyClient(const std::wstring& to) {
   const std::wstring bin = BinFolder();
-  CopyFileW((bin + L"Korvac.exe").c_str(), (to + L"Korvac.exe").c_str(), FALSE);
+  std::string failed;
+  const auto copy = [&](const std::wstring& name) {
+    if (!CopyFileW((bin + name).c_str(), (to + name).c_str(), FALSE)) {
+      failed += korvac::WideToUtf8(name) + " (error " + std::to_string(GetLastError()) + ") ";
+    }
+  };
+  copy(L"Korvac.exe");
   WIN32_FIND_DATAW found{};
   korvac::UniqueFindHandle find(FindFirstFileW((bin + L"*.dll").c_str(), &found));
-  if (!find) return;
+  if (!find) return failed + "no DLLs next to the tests";
   do {
-    CopyFileW((bin + found.cFileName).c_str(), (to + found.cFileName).c_str(), FALSE);
+    copy(found.cFileName);
   } while (FindNextFileW(find.get(), &found));
+  return failed;
+}
+
+// A client an earlier, interrupted run left behind in the folder holds its
+// files; it is ended so that the folder can be made afresh.
+void EndLeftOverClients(const std::wstring& folder) {
+  for (const DWORD id : ClientProcessesIn(folder)) {
+    korvac::UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
+    if (!process) continue;
+    TerminateProcess(process.get(), 1);
+    WaitForSingleObject(process.get(), 10000);
+  }
 }
 
 }  // namespace
@@ -58,10 +78,11 @@ void ClickAt(HWND window, int x, int y) {
 
 ClientRun::ClientRun(const std::wstring& name) {
   folder_ = BinFolder() + L"client-e2e\\" + name + L"\\";
+  EndLeftOverClients(folder_);
   RemoveTree(folder_);
   CreateDirectoryW((BinFolder() + L"client-e2e").c_str(), nullptr);
   CreateDirectoryW(folder_.c_str(), nullptr);
-  CopyClient(folder_);
+  copy_failures_ = CopyClient(folder_);
 }
 
 ClientRun::~ClientRun() {
@@ -70,6 +91,11 @@ ClientRun::~ClientRun() {
 
 bool ClientRun::Start(const std::wstring& arguments, const std::wstring& current_folder,
                       std::optional<POINT> position) {
+  if (!copy_failures_.empty()) {
+    fprintf(stderr, "the client's copy in %s is incomplete: %s\n",
+            korvac::WideToUtf8(folder_).c_str(), copy_failures_.c_str());
+    return false;
+  }
   std::wstring command_line = L"\"" + exe() + L"\"";
   if (!arguments.empty()) command_line += L" " + arguments;
   STARTUPINFOW startup{};
@@ -83,6 +109,8 @@ bool ClientRun::Start(const std::wstring& arguments, const std::wstring& current
   if (!CreateProcessW(exe().c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       current_folder.empty() ? nullptr : current_folder.c_str(), &startup,
                       &started)) {
+    fprintf(stderr, "CreateProcess of %s failed: error %lu\n", korvac::WideToUtf8(exe()).c_str(),
+            GetLastError());
     return false;
   }
   korvac::UniqueHandle thread(started.hThread);

@@ -64,6 +64,7 @@ class ClientRun {
 
  private:
   std::wstring folder_;
+  std::string copy_failures_;  // what of the client could not be copied
   korvac::UniqueHandle process_;
   DWORD process_id_ = 0;
 };
