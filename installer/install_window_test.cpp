@@ -17,6 +17,7 @@
 #include "installer/install_root.h"
 #include "skin/control.h"
 #include "skin/progress.h"
+#include "tests/skin/frame_window_test.h"
 #include "tests/support/files.h"
 
 namespace korvac {
@@ -55,72 +56,17 @@ TEST(BannerTest, OneCycleIsNinetyNineStepsThatCrossFadeBothPictures) {
   EXPECT_EQ(calls + 1, 99);
 }
 
-class InstallWindowTest : public ::testing::Test {
+class InstallWindowTest : public skintest::FrameWindowTest<CInstallFrameWnd> {
  protected:
   void SetUp() override {
-    SkinUI::CSkinHostUI::SetInstance(GetModuleHandleA(nullptr));
-    frame_ = new CInstallFrameWnd;
-    window_.reset(frame_->Create(nullptr, "Korvaria安装程序",
-                                 WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU |
-                                     WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                                 0, 0, 0, 541, 402));
-    ASSERT_TRUE(window_);
-    frame_->CenterWindow();
+    Make("Korvaria安装程序", 541, 402);
     ShowWindow(window_.get(), SW_SHOW);
     // "windowinit" comes with the first paint.
     for (int waited = 0; waited < 5000 && Text("installDir").empty(); waited += 50) Pump(50);
   }
-  void TearDown() override {
-    // A window its program closed is gone already; its handle is no longer ours.
-    if (!IsWindow(window_.get())) window_.release();
-    window_.reset();
-    Pump(50);
-  }
-
-  bool Pump(DWORD ms) {
-    const DWORD start = GetTickCount();
-    do {
-      MSG message;
-      while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-          quit_ = true;
-          return false;
-        }
-        if (!SkinUI::CSkinHostUI::TranslateMessage(&message)) {
-          TranslateMessage(&message);
-          DispatchMessageA(&message);
-        }
-      }
-      Sleep(5);
-    } while (GetTickCount() - start < ms);
-    return true;
-  }
-
-  SkinUI::CControlUI* Control(const char* name) {
-    SkinUI::CControlUI* control = frame_->skin().FindControl(name);
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-  }
-  std::string Text(const char* name) { return Control(name)->GetText(); }
-  bool Visible(const char* name) { return Control(name)->IsVisible(); }
-
-  void Click(const char* name) {
-    const RECT pos = Control(name)->GetPos();
-    const LPARAM point = MAKELPARAM((pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
-    PostMessageA(window_.get(), WM_MOUSEMOVE, 0, point);
-    PostMessageA(window_.get(), WM_LBUTTONDOWN, MK_LBUTTON, point);
-    PostMessageA(window_.get(), WM_LBUTTONUP, 0, point);
-    Pump(100);
-  }
 
   // The bottom bar that shows; 0 when none or several do.
-  int Step() {
-    int shown = 0;
-    for (int step = 1; step <= 3; ++step) {
-      if (Visible(("install_step_" + std::to_string(step)).c_str())) shown = shown ? -1 : step;
-    }
-    return shown < 0 ? 0 : shown;
-  }
+  int Step() { return ShownPanel("install_step_", 3); }
 
   static std::string DefaultFolder() {
     std::string root;
@@ -148,11 +94,6 @@ class InstallWindowTest : public ::testing::Test {
     }
     EXPECT_TRUE(matched) << shown << " (" << gigabytes << "G free now)";
   }
-
-  ScopedCom com_;  // before the window, which uses COM until it is destroyed
-  CInstallFrameWnd* frame_ = nullptr;
-  UniqueWindow window_;
-  bool quit_ = false;
 };
 
 TEST_F(InstallWindowTest, OpensOnTheChooseStepWithTheDefaultFolderAndItsDisk) {

@@ -14,6 +14,7 @@
 #include "skin/image_loader.h"
 #include "skin/pixels.h"
 #include "skin/skin_host.h"
+#include "tests/skin/canvas.h"
 #include "tests/skin/png_writer.h"
 
 namespace SkinUI {
@@ -22,34 +23,7 @@ namespace {
 constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00;
 constexpr uint32_t kWhite = 0xFFFFFFFF, kGray = 0xFF808080, kBlack = 0xFF000000;
 
-// A 32-bit offscreen bitmap to draw into and read back.
-class Canvas {
- public:
-  Canvas(int width, int height, uint32_t background) : width_(width), height_(height) {
-    bitmap_ = CreatePremultipliedBitmap(width, height, &bits_);
-    dc_.reset(::CreateCompatibleDC(nullptr));
-    old_ = ::SelectObject(dc_.get(), bitmap_.get());
-    for (int i = 0; i < width * height; ++i) bits_[i] = background;
-  }
-  ~Canvas() { ::SelectObject(dc_.get(), old_); }
-  HDC dc() const { return dc_.get(); }
-  // The canvas's pixels, as the paint pass lends its offscreen ones.
-  Render::PixelView pixels() const { return Render::PixelView{bits_, width_, width_, height_}; }
-  HBITMAP bitmap() const { return static_cast<HBITMAP>(bitmap_.get()); }
-  // 0xRRGGBB of a pixel.
-  uint32_t At(int x, int y) const {
-    ::GdiFlush();
-    return bits_[y * width_ + x] & 0xFFFFFF;
-  }
-
- private:
-  int width_;
-  int height_;
-  uint32_t* bits_ = nullptr;
-  UniqueGdiObject bitmap_;
-  UniqueMemoryDc dc_;
-  HGDIOBJ old_ = nullptr;
-};
+using skintest::Canvas;
 
 std::string Picture(const char* name, int width, int height, const std::vector<uint32_t>& argb) {
   std::string path = std::string("render test ") + name + ".png";
@@ -452,9 +426,7 @@ TEST(Render, FadedPicturesBlendAsTheReferenceOnEveryKindOfTarget) {
       ::SelectClipRgn(clipped.dc(), static_cast<HRGN>(round.get()));
       Render::DrawImageString(clipped.dc(), &host, item, item, image.c_str());
     }
-    HDC screen = ::GetDC(nullptr);
-    UniqueGdiObject display_bitmap(::CreateCompatibleBitmap(screen, 12, 10));
-    ::ReleaseDC(nullptr, screen);
+    UniqueGdiObject display_bitmap(::CreateCompatibleBitmap(korvac::WindowDc(nullptr).get(), 12, 10));
     UniqueMemoryDc display(::CreateCompatibleDC(nullptr));
     ScopedSelect select(display.get(), display_bitmap.get());
     Render::DrawColor(display.get(), RECT{0, 0, 12, 10}, background);

@@ -24,6 +24,7 @@
 #include "skin/image_loader.h"
 #include "skin/markup_values.h"
 #include "skin/window_wnd.h"
+#include "tests/skin/canvas.h"
 #include "tests/skin/png_writer.h"
 #include "tests/support/screen_pictures.h"
 
@@ -535,29 +536,10 @@ TEST(SkinHost, SystemTimerIdsWrapWithoutTakingALiveTimersId) {
 namespace SkinUI {
 namespace {
 
-// A 32-bit top-down bitmap in a memory context, read back as 0xRRGGBB.
-class Snapshot {
+// A picture of what a window shows, green where nothing was painted.
+class Snapshot : public skintest::Canvas {
  public:
-  Snapshot(int width, int height) : width_(width), height_(height) {
-    bitmap_ = CreatePremultipliedBitmap(width, height, &bits_);
-    dc_.reset(::CreateCompatibleDC(nullptr));
-    old_ = ::SelectObject(dc_.get(), bitmap_.get());
-    for (int i = 0; i < width * height; ++i) bits_[i] = 0xFF00FF00;  // green: painted by nobody
-  }
-  ~Snapshot() { ::SelectObject(dc_.get(), old_); }
-  HDC dc() const { return dc_.get(); }
-  uint32_t At(int x, int y) const {
-    ::GdiFlush();
-    return bits_[y * width_ + x] & 0xFFFFFF;
-  }
-
- private:
-  int width_;
-  int height_;
-  uint32_t* bits_ = nullptr;
-  UniqueGdiObject bitmap_;
-  UniqueMemoryDc dc_;
-  HGDIOBJ old_ = nullptr;
+  Snapshot(int width, int height) : Canvas(width, height, 0xFF00FF00) {}
 };
 
 // WM_PRINTCLIENT and PrintWindow paint the same pixels as the paint pass
@@ -584,9 +566,10 @@ TEST(SkinHost, PrintingTheClientAreaPaintsWhatThePaintPassShows) {
   const int height = 120;
 
   Snapshot shown(width, height);
-  HDC screen = ::GetDC(window.GetHWND());
-  ::BitBlt(shown.dc(), 0, 0, width, height, screen, 0, 0, SRCCOPY);
-  ::ReleaseDC(window.GetHWND(), screen);
+  {
+    const korvac::WindowDc screen(window.GetHWND());
+    ::BitBlt(shown.dc(), 0, 0, width, height, screen.get(), 0, 0, SRCCOPY);
+  }
 
   Snapshot printed(width, height);
   ::SendMessageA(window.GetHWND(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(printed.dc()), PRF_CLIENT);

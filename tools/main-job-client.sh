@@ -8,12 +8,8 @@
 #   tools/main-job-client.sh [PREFIX] [OUTPUT-FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-prefix=$(realpath -m "${1:-build/x86_64/main-job/prefix}")
-out=$(realpath -m "${2:-build/x86_64/main-job}")
-state=$(dirname "$prefix")
-mkdir -p "$out"
 had_display=${DISPLAY:-}
-wine_run=(cmake/wine-run --prefix "$prefix" --)
+. tools/main-job-common.sh "$@"
 
 # The client the silent installation put into the prefix; the build's own when
 # there is none (so the demo still shows).
@@ -24,22 +20,6 @@ if [ -z "$client" ]; then
 else
   echo "client: installed at $client"
 fi
-
-# Asks every client of this prefix to close, as a user would (taskkill
-# without /F sends WM_CLOSE), until none is left. The installer starts the
-# client with the command line "ignore-update" alone, so the Linux process
-# list does not name it; taskkill finds it by its image and answers 128 when
-# there is none.
-close_clients() {
-  local status
-  for _ in $(seq 30); do
-    status=0
-    "${wine_run[@]}" taskkill /IM Korvac.exe >/dev/null 2>&1 || status=$?
-    [ "$status" = 128 ] && return 0
-    sleep 1
-  done
-  return 1
-}
 
 # The installation starts the client on the real start address; one client
 # runs at a time, so that one goes first.

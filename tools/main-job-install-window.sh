@@ -8,47 +8,18 @@
 #   tools/main-job-install-window.sh [PREFIX] [OUTPUT-FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-prefix=$(realpath -m "${1:-build/x86_64/main-job/prefix}")
-out=$(realpath -m "${2:-build/x86_64/main-job}")
-state=$(dirname "$prefix")
-mkdir -p "$out"
-wine_run=(cmake/wine-run --prefix "$prefix" --)
+. tools/main-job-common.sh "$@"
 folder='D:\Korvaria Interactive\Korvac\'
 unix_folder="$state/drive_d/Korvaria Interactive/Korvac"
 rm -rf "$state/drive_d/Korvaria Interactive"
 rm -f "$prefix"/drive_c/users/*/Desktop/Korvaria.lnk
 
-close_clients() {
-  local status
-  for _ in $(seq 30); do
-    status=0
-    "${wine_run[@]}" taskkill /IM Korvac.exe >/dev/null 2>&1 || status=$?
-    [ "$status" = 128 ] && return 0  # none left
-    sleep 1
-  done
-  return 1
-}
-
-had_display=${DISPLAY:-}
 env -u INSTALLPATH -u CALLPROCESSID "${wine_run[@]}" build/x86_64/bin/Korvacinstall.exe \
   >"$out/install-window.log" 2>&1 &
 installer_pid=$!
-if [ -z "$had_display" ]; then
-  for _ in $(seq 300); do [ -s "$state/display" ] && break; sleep 0.2; done
-  export DISPLAY=$(cat "$state/display")
-fi
-window=
-for _ in $(seq 300); do
-  window=$(xdotool search --name '^Korvaria安装程序$' 2>/dev/null | tail -n1 || true)
-  [ -n "$window" ] && break
-  sleep 0.2
-done
-[ -n "$window" ] || { echo "installer window: it did not show"; exit 1; }
+use_prefix_display
+wait_for_window 'Korvaria安装程序' || { echo "installer window: it did not show"; exit 1; }
 sleep 1
-shot() { import -window "$window" "$out/$1.png" && echo "  screenshot $out/$1.png"; }
-# (x, y) in the window, where the skin puts the control. The pointer rests
-# before it clicks, as a hand does.
-click() { xdotool mousemove --window "$window" "$1" "$2"; sleep 0.3; xdotool click 1; sleep 0.6; }
 
 echo "installer window: shows (X window $window), default folder and disk space"
 shot install-window-1-choose

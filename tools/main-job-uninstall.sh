@@ -7,11 +7,7 @@
 #   tools/main-job-uninstall.sh [PREFIX] [OUTPUT-FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-prefix=$(realpath -m "${1:-build/x86_64/main-job/prefix}")
-out=$(realpath -m "${2:-build/x86_64/main-job}")
-state=$(dirname "$prefix")
-mkdir -p "$out"
-wine_run=(cmake/wine-run --prefix "$prefix" --)
+. tools/main-job-common.sh "$@"
 folder='D:\Program Files\Korvac\'
 unix_folder="$state/drive_d/Program Files/Korvac"
 [ -f "$unix_folder/Korvacuninstall.exe" ] || { echo "uninstaller: no installation in $unix_folder"; exit 1; }
@@ -19,18 +15,9 @@ unix_folder="$state/drive_d/Program Files/Korvac"
 # The uninstall entry starts the uninstaller in the install folder; it copies
 # itself to the temporary folder and shows its wizard from there.
 "${wine_run[@]}" "$folder"Korvacuninstall.exe &
-export DISPLAY=${DISPLAY:-$(cat "$state/display")}
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --name '^Korvaria卸载程序$' 2>/dev/null | tail -n1 || true)
-  [ -n "$window" ] && break
-  sleep 0.2
-done
-[ -n "$window" ] || { echo "uninstaller: the wizard did not show"; exit 1; }
+use_prefix_display
+wait_for_window 'Korvaria卸载程序' || { echo "uninstaller: the wizard did not show"; exit 1; }
 sleep 1
-shot() { import -window "$window" "$out/$1.png" && echo "  screenshot $out/$1.png"; }
-# (x, y) in the window, where the skin puts the control.
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.6; }
 
 echo "uninstaller: the wizard shows (X window $window)"
 shot uninstall-1-question

@@ -15,6 +15,7 @@
 #include "skin/control.h"
 #include "skin/option.h"
 #include "skin/progress.h"
+#include "tests/skin/frame_window_test.h"
 #include "tests/support/files.h"
 
 namespace korvac {
@@ -27,86 +28,31 @@ void WriteFile(const std::string& path, const std::string& text) {
   ASSERT_TRUE(test::WriteWholeFile(path, text)) << path;
 }
 
-class UninstallWindowTest : public ::testing::Test {
+class UninstallWindowTest : public skintest::FrameWindowTest<CUnInstallFrameWnd> {
  protected:
   void SetUp() override {
-    SkinUI::CSkinHostUI::SetInstance(GetModuleHandleA(nullptr));
     install_ = root_.path() + "Korvac\\";
     CreateDirectoryA(install_.c_str(), nullptr);
     WriteFile(install_ + "Korvac.exe", "client");
     CreateDirectoryA((install_ + "locales").c_str(), nullptr);
     WriteFile(install_ + "locales\\zh-CN.pak", std::string(4096, 'z'));
   }
-  void TearDown() override {
-    // A window its program closed is gone already; its handle is no longer ours.
-    if (!IsWindow(window_.get())) window_.release();
-    window_.reset();
-    Pump(50);
-  }
 
   // Opens the wizard as the program does, on `folder`.
   void Open(const std::string& folder) {
-    frame_ = new CUnInstallFrameWnd;
-    window_.reset(frame_->Create(nullptr, "Korvaria卸载程序",
-                                 WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU |
-                                     WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                                 0, 0, 0, 800, 572));
-    ASSERT_TRUE(window_);
-    frame_->CenterWindow();
+    Make("Korvaria卸载程序", 800, 572);
+    if (HasFatalFailure()) return;
     frame_->task().set_install_folder(folder);
     ShowWindow(window_.get(), SW_SHOW);
     Pump(300);
   }
 
-  // Delivers what is waiting for `ms`; false once the quit message came.
-  bool Pump(DWORD ms) {
-    const DWORD start = GetTickCount();
-    do {
-      MSG message;
-      while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-          quit_ = true;
-          return false;
-        }
-        if (!SkinUI::CSkinHostUI::TranslateMessage(&message)) {
-          TranslateMessage(&message);
-          DispatchMessageA(&message);
-        }
-      }
-      Sleep(5);
-    } while (GetTickCount() - start < ms);
-    return true;
-  }
-
-  SkinUI::CControlUI* Control(const char* name) {
-    SkinUI::CControlUI* control = frame_->skin().FindControl(name);
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-  }
-  std::string Text(const char* name) { return Control(name)->GetText(); }
-  bool Visible(const char* name) { return Control(name)->IsVisible(); }
   bool Ticked(const char* name) {
     return static_cast<SkinUI::COptionUI*>(Control(name)->GetInterface("Option"))->IsSelected();
   }
 
-  // A left click in the middle of the control, as the mouse sends it.
-  void Click(const char* name) {
-    const RECT pos = Control(name)->GetPos();
-    const LPARAM point = MAKELPARAM((pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
-    PostMessageA(window_.get(), WM_MOUSEMOVE, 0, point);
-    PostMessageA(window_.get(), WM_LBUTTONDOWN, MK_LBUTTON, point);
-    PostMessageA(window_.get(), WM_LBUTTONUP, 0, point);
-    Pump(100);
-  }
-
   // The step whose panel shows; 0 when none or several do.
-  int Step() {
-    int shown = 0;
-    for (int step = 1; step <= 4; ++step) {
-      if (Visible(("uninstStep_" + std::to_string(step)).c_str())) shown = shown ? -1 : step;
-    }
-    return shown < 0 ? 0 : shown;
-  }
+  int Step() { return ShownPanel("uninstStep_", 4); }
 
   bool WaitForStep(int step, DWORD ms) {
     for (DWORD waited = 0; waited < ms && Step() != step; waited += 100) Pump(100);
@@ -115,10 +61,6 @@ class UninstallWindowTest : public ::testing::Test {
 
   TestFolder root_{"D:\\"};
   std::string install_;
-  ScopedCom com_;  // before the window, which uses COM until it is destroyed
-  CUnInstallFrameWnd* frame_ = nullptr;
-  UniqueWindow window_;
-  bool quit_ = false;
 };
 
 TEST_F(UninstallWindowTest, OpensOnTheQuestionWithTheSkinsAnswers) {

@@ -15,9 +15,9 @@
 
 #include "client_run.h"
 #include "common/text.h"
-#include "common/gdi_handles.h"
 #include "e2e_support.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/screen_pictures.h"
 #include "tests/support/x_input.h"
 
 namespace korvac_test {
@@ -39,28 +39,10 @@ constexpr Box kFruit{40, 40, 180, 26}, kLong{40, 100, 180, 26}, kOne{40, 160, 30
 // The screen's pixels in a rectangle, as a user sees them.
 class ScreenPicture {
  public:
-  explicit ScreenPicture(const RECT& r) : rect_(r) {
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    pixels_.resize(static_cast<size_t>(w) * h);
-    HDC screen = GetDC(nullptr);
-    korvac::UniqueMemoryDc dc(CreateCompatibleDC(screen));
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    korvac::UniqueGdiObject bitmap(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    {
-      korvac::ScopedSelect selected(dc.get(), bitmap.get());
-      BitBlt(dc.get(), 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    }
-    memcpy(pixels_.data(), bits, pixels_.size() * 4);
-    // Opaque, so that viewers of the saved picture show it as it was.
-    for (DWORD& p : pixels_) p |= 0xFF000000u;
-    ReleaseDC(nullptr, screen);
-  }
+  explicit ScreenPicture(const RECT& r) : rect_(r), pixels_(x::CapturePixels(nullptr, r)) {}
   // 0x00RRGGBB at a screen point.
   DWORD At(int x, int y) const {
-    const DWORD bgra = pixels_[static_cast<size_t>(y - rect_.top) * width() + (x - rect_.left)];
-    return bgra & 0xFFFFFF;
+    return pixels_[static_cast<size_t>(y - rect_.top) * width() + (x - rect_.left)];
   }
   int width() const { return rect_.right - rect_.left; }
   // How many pixels of a colour a band of rows (screen y) holds.
@@ -72,23 +54,12 @@ class ScreenPicture {
   }
   // Saved as a BMP beside the test's client, for a person to look at.
   void Save(const std::wstring& path) const {
-    const int w = width(), h = rect_.bottom - rect_.top;
-    BITMAPFILEHEADER file{};
-    BITMAPINFOHEADER header{sizeof(header), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof(file) + sizeof(header);
-    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels_.size() * 4);
-    korvac::UniqueFileHandle out(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    DWORD written = 0;
-    WriteFile(out.get(), &file, sizeof(file), &written, nullptr);
-    WriteFile(out.get(), &header, sizeof(header), &written, nullptr);
-    WriteFile(out.get(), pixels_.data(), static_cast<DWORD>(pixels_.size() * 4), &written, nullptr);
+    x::SaveBmp(path, width(), rect_.bottom - rect_.top, pixels_);
   }
 
  private:
   RECT rect_;
-  std::vector<DWORD> pixels_;
+  std::vector<uint32_t> pixels_;
 };
 
 DWORD SysRgb(int index) {

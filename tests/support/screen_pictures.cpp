@@ -27,10 +27,11 @@ std::vector<uint32_t> CapturePixels(HWND window, const RECT& area) {
   const UniqueGdiObject bitmap(
       ::CreateDIBSection(source.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!source || !memory || !bitmap || bits == nullptr) return {};
-  const HGDIOBJ old = ::SelectObject(memory.get(), bitmap.get());
-  ::BitBlt(memory.get(), 0, 0, width, height, source.get(), area.left, area.top, SRCCOPY);
-  ::GdiFlush();
-  ::SelectObject(memory.get(), old);
+  {
+    const ScopedSelect selected(memory.get(), bitmap.get());
+    ::BitBlt(memory.get(), 0, 0, width, height, source.get(), area.left, area.top, SRCCOPY);
+    ::GdiFlush();
+  }
   const auto* first = static_cast<const uint32_t*>(bits);
   std::vector<uint32_t> pixels(first, first + static_cast<size_t>(width) * height);
   for (uint32_t& pixel : pixels) pixel &= 0xFFFFFF;

@@ -21,6 +21,7 @@
 #include "common/scoped_com.h"
 #include "common/unique_handle.h"
 #include "tests/support/files.h"
+#include "tests/support/x_input.h"
 #include "uninstaller/uninstall_task.h"
 
 namespace korvac {
@@ -180,6 +181,8 @@ Wizard WaitForWizard(DWORD timeout_ms = 60000) {
   GetWindowThreadProcessId(wizard.window, &process_id);
   wizard.process.reset(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
                                    process_id));
+  EXPECT_TRUE(wizard.process) << "the wizard's process " << process_id
+                              << " could not be opened: error " << GetLastError();
   char image[MAX_PATH] = {};
   DWORD size = MAX_PATH;
   if (wizard.process && QueryFullProcessImageNameA(wizard.process.get(), 0, image, &size)) {
@@ -188,29 +191,17 @@ Wizard WaitForWizard(DWORD timeout_ms = 60000) {
   return wizard;
 }
 
-// Runs xdotool of the host on the display Wine draws on: its input reaches
-// the window as a user's mouse and keyboard do. (Input that a Windows
-// program of the prefix sends with SendInput does not, under Wine.)
-void Xdotool(const std::string& arguments) {
-  std::string command = "xdotool " + arguments;
-  STARTUPINFOA startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION started{};
-  ASSERT_TRUE(CreateProcessA("Z:\\usr\\bin\\xdotool", &command[0], nullptr, nullptr, FALSE, 0,
-                             nullptr, nullptr, &startup, &started));
-  UniqueHandle process(started.hProcess);
-  UniqueHandle thread(started.hThread);
-  WaitForSingleObject(process.get(), 10000);
-  Sleep(500);  // the window's answer to the input
-}
-
+// The user's mouse and keyboard (the host's xdotool on the display Wine
+// draws on), with time for the wizard to answer each.
 void ClickAt(HWND window, int x, int y) {
-  POINT point{x, y};
-  ClientToScreen(window, &point);
-  Xdotool("mousemove " + std::to_string(point.x) + " " + std::to_string(point.y) + " click 1");
+  ASSERT_TRUE(test::ClickAt(window, x, y));
+  Sleep(350);
 }
 
-void TypeText(const std::string& text) { Xdotool("type --delay 30 \"" + text + "\""); }
+void TypeText(const std::string& text) {
+  ASSERT_TRUE(test::TypeText(text));
+  Sleep(350);
+}
 
 // Where the skin puts the controls, in the window's client area (the skin's
 // panel lies 4 pixels to the right).
@@ -515,7 +506,8 @@ TEST_F(UninstallerE2E, WizardCancelledByTheMouseRemovesNothing) {
     } else {
       Click(wizard, kClose1);
     }
-    EXPECT_EQ(WaitForSingleObject(wizard.process.get(), 30000), WAIT_OBJECT_0);
+    // It runs in place: the program started is the wizard's.
+    EXPECT_EQ(WaitForSingleObject(first.get(), 30000), WAIT_OBJECT_0);
     EXPECT_TRUE(Exists(install_ + "Korvac.exe"));
     EXPECT_TRUE(Exists(install_ + "browserCache\\Korvac_log.txt"));
   }

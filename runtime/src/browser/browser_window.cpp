@@ -4,21 +4,11 @@
 
 #include "browser/browser_impl.h"
 #include "browser/key_table.h"
-#include "common/text.h"
 #include "common/gdi_handles.h"
+#include "common/text.h"
+#include "common/this_module.h"
 
 namespace korvac::runtime {
-namespace {
-
-HMODULE ThisModule() {
-  HMODULE module = nullptr;
-  GetModuleHandleExW(
-      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-      reinterpret_cast<LPCWSTR>(&ThisModule), &module);
-  return module;
-}
-
-}  // namespace
 
 const wchar_t BrowserWindow::kClassName[] = L"CefBrowserWindow";
 

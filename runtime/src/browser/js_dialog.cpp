@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/this_module.h"
+
 namespace korvac::runtime {
 namespace {
 
@@ -43,14 +45,6 @@ const Texts kEnglish = {L" says",
                         L"Leave",
                         L"Prevent this page from creating additional dialogs",
                         L"This page"};
-
-HMODULE ThisModule() {
-  HMODULE module = nullptr;
-  GetModuleHandleExW(
-      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-      reinterpret_cast<LPCWSTR>(&ThisModule), &module);
-  return module;
-}
 
 SIZE TextSize(HDC dc, const std::wstring& text, int width, UINT flags) {
   RECT r = {0, 0, width, 0};

@@ -1,6 +1,7 @@
 #include "lifecycle/ui_thread.h"
 
 #include "browser/js_dialog.h"
+#include "common/this_module.h"
 
 namespace korvac::runtime {
 namespace {
@@ -9,14 +10,6 @@ constexpr UINT kWakeMessage = WM_APP + 0x21;
 constexpr UINT kQuitMessage = WM_APP + 0x22;
 constexpr UINT_PTR kDelayTimer = 1;
 const wchar_t kClassName[] = L"KorvacRuntimeTaskWindow";
-
-HMODULE ThisModule() {
-  HMODULE module = nullptr;
-  GetModuleHandleExW(
-      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-      reinterpret_cast<LPCWSTR>(&ThisModule), &module);
-  return module;
-}
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "common/this_module.h"
+
 namespace korvac::runtime {
 namespace {
 
@@ -16,14 +18,6 @@ constexpr size_t kMeasuredRows = 4000;
 constexpr int kMaxVisibleRows = 20;
 // Typed letters belong to one search while they come this close together.
 constexpr DWORD kTypeAheadMs = 1000;
-
-HMODULE ThisModule() {
-  HMODULE module = nullptr;
-  GetModuleHandleExW(
-      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-      reinterpret_cast<LPCWSTR>(&ThisModule), &module);
-  return module;
-}
 
 SCROLLINFO ScrollInfo(UINT mask) {
   SCROLLINFO info = {};
@@ -47,10 +41,8 @@ std::unique_ptr<SelectPopup> SelectPopup::Show(HWND owner, SelectList list, cons
 }
 
 SelectPopup::~SelectPopup() {
-  if (hwnd_ && IsWindow(hwnd_)) {
-    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-    DestroyWindow(hwnd_);
-  }
+  // Destroyed without a word to this object, which is going.
+  if (window_) SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
 }
 
 int SelectPopup::ContentWidth(HDC dc) {
@@ -133,20 +125,21 @@ bool SelectPopup::Create(const RECT& anchor, double scale) {
   const ListPlacement place = PlaceList(in);
   visible_rows_ = place.visible_rows;
 
-  hwnd_ = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kClassName, L"",
-                          WS_POPUP | WS_BORDER | (place.scrolls ? WS_VSCROLL : 0), place.x, place.y,
-                          place.width, place.height, owner_, nullptr, ThisModule(), this);
-  if (!hwnd_) return false;
+  // The window is owned from its first message on (WM_NCCREATE).
+  CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kClassName, L"",
+                  WS_POPUP | WS_BORDER | (place.scrolls ? WS_VSCROLL : 0), place.x, place.y,
+                  place.width, place.height, owner_, nullptr, ThisModule(), this);
+  if (!window_) return false;
   if (place.scrolls) {
     SCROLLINFO info = ScrollInfo(SIF_RANGE | SIF_PAGE | SIF_POS);
     info.nMax = static_cast<int>(list_.rows().size()) - 1;
     info.nPage = static_cast<UINT>(visible_rows_);
-    SetScrollInfo(hwnd_, SB_VERT, &info, FALSE);
+    SetScrollInfo(window_.get(), SB_VERT, &info, FALSE);
   }
   // The current option is highlighted and shown at the top of the list.
   hot_ = list_.RowOfOption(list_.selected_option());
   if (hot_ >= 0) ScrollTo(hot_);
-  ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+  ShowWindow(window_.get(), SW_SHOWNOACTIVATE);
   return true;
 }
 
@@ -154,13 +147,13 @@ LRESULT CALLBACK SelectPopup::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
   if (msg == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lp);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    static_cast<SelectPopup*>(create->lpCreateParams)->hwnd_ = hwnd;
+    static_cast<SelectPopup*>(create->lpCreateParams)->window_.reset(hwnd);
   }
   auto* self = reinterpret_cast<SelectPopup*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
   if (msg == WM_NCDESTROY) {
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    self->hwnd_ = nullptr;
+    self->window_.release();  // gone already
     // Destroyed from outside (its owner went): the list ends unanswered.
     self->Finish(std::nullopt);
     return DefWindowProcW(hwnd, msg, wp, lp);
@@ -193,7 +186,7 @@ LRESULT SelectPopup::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_VSCROLL: {
       SCROLLINFO info = ScrollInfo(SIF_ALL);
-      GetScrollInfo(hwnd_, SB_VERT, &info);
+      GetScrollInfo(window_.get(), SB_VERT, &info);
       int top = top_;
       switch (LOWORD(wp)) {
         case SB_LINEUP: top -= 1; break;
@@ -211,14 +204,14 @@ LRESULT SelectPopup::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
   }
-  return DefWindowProcW(hwnd_, msg, wp, lp);
+  return DefWindowProcW(window_.get(), msg, wp, lp);
 }
 
 void SelectPopup::Paint() {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd_, &ps);
+  const korvac::ScopedPaint paint(window_.get());
+  HDC dc = paint.dc();
   RECT client;
-  GetClientRect(hwnd_, &client);
+  GetClientRect(window_.get(), &client);
   const int width = client.right, height = client.bottom;
   // Drawn off-screen and put on the screen at once: no flicker while the
   // highlight follows the mouse.
@@ -249,12 +242,11 @@ void SelectPopup::Paint() {
     }
     BitBlt(dc, 0, 0, width, height, m, 0, 0, SRCCOPY);
   }
-  EndPaint(hwnd_, &ps);
 }
 
 int SelectPopup::RowAt(POINT p) const {
   RECT client;
-  GetClientRect(hwnd_, &client);
+  GetClientRect(window_.get(), &client);
   if (!PtInRect(&client, p)) return -1;
   const int row = top_ + p.y / row_height_;
   return row < static_cast<int>(list_.rows().size()) ? row : -1;
@@ -262,7 +254,7 @@ int SelectPopup::RowAt(POINT p) const {
 
 bool SelectPopup::OverList(POINT screen_point) const {
   RECT window;
-  return hwnd_ && GetWindowRect(hwnd_, &window) && PtInRect(&window, screen_point);
+  return window_ && GetWindowRect(window_.get(), &window) && PtInRect(&window, screen_point);
 }
 
 void SelectPopup::ScrollTo(int top) {
@@ -270,19 +262,19 @@ void SelectPopup::ScrollTo(int top) {
   top = std::clamp(top, 0, std::max(0, count - visible_rows_));
   if (top == top_) return;
   top_ = top;
-  if (GetWindowLongW(hwnd_, GWL_STYLE) & WS_VSCROLL) {
+  if (GetWindowLongW(window_.get(), GWL_STYLE) & WS_VSCROLL) {
     SCROLLINFO info = ScrollInfo(SIF_POS);
     info.nPos = top_;
-    SetScrollInfo(hwnd_, SB_VERT, &info, TRUE);
+    SetScrollInfo(window_.get(), SB_VERT, &info, TRUE);
   }
-  InvalidateRect(hwnd_, nullptr, FALSE);
+  InvalidateRect(window_.get(), nullptr, FALSE);
 }
 
 void SelectPopup::SetHot(int row, bool scroll_into_view) {
   if (row < 0) return;
   if (row != hot_) {
     hot_ = row;
-    InvalidateRect(hwnd_, nullptr, FALSE);
+    InvalidateRect(window_.get(), nullptr, FALSE);
   }
   if (!scroll_into_view) return;
   if (row < top_) ScrollTo(row);
@@ -297,7 +289,7 @@ void SelectPopup::Finish(std::optional<int> option) {
   if (!done_) return;
   Done done = std::move(done_);
   done_ = nullptr;
-  if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
+  if (window_) ShowWindow(window_.get(), SW_HIDE);
   done(option);  // may destroy this object
 }
 
@@ -364,7 +356,7 @@ bool SelectPopup::OnOwnerMessage(UINT msg, WPARAM wp, LPARAM lp) {
       POINT p = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
       ClientToScreen(owner_, &p);
       if (!OverList(p)) return false;
-      ScreenToClient(hwnd_, &p);
+      ScreenToClient(window_.get(), &p);
       if (msg == WM_LBUTTONUP) ChooseRow(RowAt(p));
       else if (list_.Selectable(RowAt(p))) SetHot(RowAt(p), false);
       return true;

@@ -30,7 +30,7 @@ class SelectPopup {
   SelectPopup(const SelectPopup&) = delete;
   SelectPopup& operator=(const SelectPopup&) = delete;
 
-  HWND hwnd() const { return hwnd_; }
+  HWND hwnd() const { return window_.get(); }
   bool finished() const { return !done_; }
   // The owner's messages while the list is open; true when the list took
   // the message (the page does not get it).
@@ -57,7 +57,7 @@ class SelectPopup {
   HWND owner_;
   SelectList list_;
   Done done_;
-  HWND hwnd_ = nullptr;
+  korvac::UniqueWindow window_;
   korvac::UniqueGdiObject font_;
   korvac::UniqueGdiObject group_font_;
   int row_height_ = 20;
