@@ -14,56 +14,57 @@ constexpr size_t kJoinBelow = 64 * 1024;
 PipeChannel::~PipeChannel() { Close(); }
 
 bool PipeChannel::Prepare() {
-  read_done_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  write_done_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  interrupted_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  read_done_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  write_done_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  interrupted_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   chunk_.resize(kReadChunk);
-  return read_done_ && write_done_ && interrupted_;
+  if (read_done_ && write_done_ && interrupted_) return true;
+  Close();
+  return false;
 }
 
 bool PipeChannel::OpenPipes(HANDLE read, HANDLE write) {
   Close();
-  read_ = read;
-  write_ = write;
-  socket_ = false;
-  if (Prepare()) return true;
+  pipe_in_.reset(read);
+  pipe_out_.reset(write);
+  if (pipe_in_ && pipe_out_) return Prepare();
   Close();
   return false;
 }
 
 bool PipeChannel::OpenSocket(SOCKET socket) {
   Close();
-  read_ = write_ = reinterpret_cast<HANDLE>(socket);
-  socket_ = true;
-  if (Prepare()) return true;
-  Close();
-  return false;
+  socket_.reset(socket);
+  return socket_ && Prepare();
+}
+
+HANDLE PipeChannel::ReadHandle() const {
+  return socket_ ? reinterpret_cast<HANDLE>(socket_.get()) : pipe_in_.get();
 }
 
 bool PipeChannel::Fill() {
   if (interrupted_flag_ || !is_open()) return false;
   OVERLAPPED overlapped = {};
-  overlapped.hEvent = read_done_;
+  overlapped.hEvent = read_done_.get();
   DWORD got = 0, flags = 0;
   bool ok;
   if (socket_) {
     WSABUF buffer = {static_cast<ULONG>(chunk_.size()), chunk_.data()};
-    ok = WSARecv(reinterpret_cast<SOCKET>(read_), &buffer, 1, &got, &flags, &overlapped,
-                 nullptr) == 0;
+    ok = WSARecv(socket_.get(), &buffer, 1, &got, &flags, &overlapped, nullptr) == 0;
     if (!ok && WSAGetLastError() != WSA_IO_PENDING) return false;
   } else {
-    ok = ReadFile(read_, chunk_.data(), static_cast<DWORD>(chunk_.size()), &got, &overlapped);
+    ok = ReadFile(pipe_in_.get(), chunk_.data(), static_cast<DWORD>(chunk_.size()), &got,
+                  &overlapped);
     if (!ok && GetLastError() != ERROR_IO_PENDING) return false;
   }
   if (!ok) {
-    HANDLE events[] = {read_done_, interrupted_};
+    HANDLE events[] = {read_done_.get(), interrupted_.get()};
     if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0)
-      CancelIoEx(read_, &overlapped);
+      CancelIoEx(ReadHandle(), &overlapped);
     // Waits for the read, or its cancellation, to be over: the chunk is the
     // read's until then.
-    ok = socket_ ? WSAGetOverlappedResult(reinterpret_cast<SOCKET>(read_), &overlapped, &got,
-                                          TRUE, &flags) != FALSE
-                 : GetOverlappedResult(read_, &overlapped, &got, TRUE) != FALSE;
+    ok = socket_ ? WSAGetOverlappedResult(socket_.get(), &overlapped, &got, TRUE, &flags) != FALSE
+                 : GetOverlappedResult(pipe_in_.get(), &overlapped, &got, TRUE) != FALSE;
   }
   if (!ok || got == 0) return false;
   framer_.Append(chunk_.data(), got);
@@ -82,15 +83,15 @@ bool PipeChannel::Write(const char* data, size_t size) {
     DWORD piece = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
     DWORD done = 0;
     if (socket_) {
-      int n = send(reinterpret_cast<SOCKET>(write_), data, static_cast<int>(piece), 0);
+      int n = send(socket_.get(), data, static_cast<int>(piece), 0);
       if (n <= 0) return false;
       done = static_cast<DWORD>(n);
     } else {
       OVERLAPPED overlapped = {};
-      overlapped.hEvent = write_done_;
-      if (!WriteFile(write_, data, piece, &done, &overlapped) &&
+      overlapped.hEvent = write_done_.get();
+      if (!WriteFile(pipe_out_.get(), data, piece, &done, &overlapped) &&
           (GetLastError() != ERROR_IO_PENDING ||
-           !GetOverlappedResult(write_, &overlapped, &done, TRUE)))
+           !GetOverlappedResult(pipe_out_.get(), &overlapped, &done, TRUE)))
         return false;
       if (done == 0) return false;
     }
@@ -113,25 +114,20 @@ bool PipeChannel::Send(const std::string& text) {
 
 void PipeChannel::Interrupt() {
   interrupted_flag_ = true;
-  if (interrupted_) SetEvent(interrupted_);
+  if (interrupted_) SetEvent(interrupted_.get());
 }
 
 void PipeChannel::Close() {
   {
     std::lock_guard<std::mutex> lock(send_mutex_);
-    if (socket_) {
-      if (read_ != INVALID_HANDLE_VALUE) closesocket(reinterpret_cast<SOCKET>(read_));
-    } else {
-      for (HANDLE h : {read_, write_})
-        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    }
-    read_ = write_ = INVALID_HANDLE_VALUE;
+    socket_.reset();
+    pipe_in_.reset();
+    pipe_out_.reset();
   }
   interrupted_flag_ = false;
-  for (HANDLE* h : {&read_done_, &write_done_, &interrupted_}) {
-    if (*h) CloseHandle(*h);
-    *h = nullptr;
-  }
+  read_done_.reset();
+  write_done_.reset();
+  interrupted_.reset();
   framer_ = MessageFramer();
 }
 

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <winsock2.h>
-#include <windows.h>
-
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "common/unique_socket.h"
 #include "protocol/message_framer.h"
 
 namespace korvac::runtime {
@@ -24,11 +22,11 @@ class PipeChannel {
   PipeChannel(const PipeChannel&) = delete;
   PipeChannel& operator=(const PipeChannel&) = delete;
 
-  // Takes over the ends: two pipe handles opened for overlapped I/O, or one
-  // connected socket for both directions.
+  // Takes over the ends, also when it fails: two pipe handles opened for
+  // overlapped I/O, or one connected socket for both directions.
   bool OpenPipes(HANDLE read, HANDLE write);
   bool OpenSocket(SOCKET socket);
-  bool is_open() const { return read_ != INVALID_HANDLE_VALUE; }
+  bool is_open() const { return pipe_in_ || socket_; }
 
   // A whole message. Returns false when the stream has ended: closed by the
   // engine, broken, or interrupted.
@@ -45,15 +43,18 @@ class PipeChannel {
   bool Prepare();
   bool Fill();
   bool Write(const char* data, size_t size);
+  // The handle reads are made on, for either kind of end.
+  HANDLE ReadHandle() const;
 
-  HANDLE read_ = INVALID_HANDLE_VALUE;
-  HANDLE write_ = INVALID_HANDLE_VALUE;
-  bool socket_ = false;
+  // Either both pipe ends or the socket.
+  UniqueFileHandle pipe_in_;
+  UniqueFileHandle pipe_out_;
+  UniqueSocket socket_;
   // Reads are overlapped so that they can be given up: under Wine neither a
   // shutdown nor CancelSynchronousIo wakes a blocking read.
-  HANDLE read_done_ = nullptr;
-  HANDLE write_done_ = nullptr;
-  HANDLE interrupted_ = nullptr;
+  UniqueHandle read_done_;
+  UniqueHandle write_done_;
+  UniqueHandle interrupted_;
   std::atomic<bool> interrupted_flag_{false};  // read without a system call
   MessageFramer framer_;     // reader thread only
   std::vector<char> chunk_;  // what one read brings; reader thread only
