@@ -13,12 +13,18 @@ stands on, on this machine, at this moment). Then bench_runtime.exe under
 Wine, which times our cold start (CefInitialize to the first frame of the
 same page, from the same server, painted into the browser window), bridge
 calls returning a value (each timed in the page with performance.now()
-around the call) and the frames painted while the page runs a CSS animation.
+around the call), the engine's processor use while the page waits on one
+call whose handler takes 3 s, against an idle span of the same length after
+it (read here from /proc at the program's "mark" lines), and the frames
+painted into a window of the client's size (1614 x 936) while the page runs
+a CSS animation.
 
 Prints the medians over the runs against the goals: bridge call median at
-most 2 ms; cold start ratio ours/engine at most 1.3; at least 30 painted
-frames per second; and, beside them, the bridge's ratio to the engine-alone
-floor and the start-up ratio to the engine alone in one process.
+most 0.5 ms and at most 1.5 times the engine alone's, 99th percentile at
+most 2 ms; a waiting page costs the engine at most 0.05 of a core beyond
+its idle use, in every run; cold start at most 1.2 times the engine alone's
+in the same (one-process) mode; at least 58 painted frames per second in
+every run.
 Exits 0 on a miss: it is a report; non-zero only when a measurement could
 not be made at all.
 
@@ -41,6 +47,8 @@ ENGINE = "/usr/bin/chromium"
 # How the benchmark starts the engine alone, whatever it measures.
 ENGINE_ARGS = [ENGINE, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
                "--no-default-browser-check"]
+# The client's window, which the frame rate is measured at.
+CLIENT_WIDTH, CLIENT_HEIGHT = 1614, 936
 # Longest the engine may stay silent while it answers calls.
 ENGINE_SILENCE_S = 30
 
@@ -48,6 +56,7 @@ ENGINE_SILENCE_S = 30
 class Beacon(http.server.BaseHTTPRequestHandler):
     """Serves the start page and notes when its load event calls back."""
     page = b""
+    animation = b""
     loaded = threading.Event()
 
     def do_GET(self):
@@ -56,6 +65,8 @@ class Beacon(http.server.BaseHTTPRequestHandler):
             body, kind = b"", "text/plain"
         elif self.path == "/start":
             body, kind = Beacon.page, "text/html; charset=utf-8"
+        elif self.path == "/anim":
+            body, kind = Beacon.animation, "text/html; charset=utf-8"
         elif self.path == "/floor":
             body, kind = FLOOR_PAGE, "text/html; charset=utf-8"
         else:
@@ -138,6 +149,121 @@ function run(n) {
 </script></body></html>"""
 
 
+class EnginePipe:
+    """The engine run natively in the runtime's mode (one process) on a
+    DevTools pipe, with a minimal client: commands out, messages in."""
+
+    def __init__(self, prefix):
+        self.profile = tempfile.mkdtemp(prefix=prefix)
+        to_engine_r, to_engine_w = os.pipe()
+        from_engine_r, from_engine_w = os.pipe()
+
+        def child_fds():
+            os.dup2(to_engine_r, 3)
+            os.dup2(from_engine_w, 4)
+
+        try:
+            self.engine = subprocess.Popen(
+                ENGINE_ARGS + ["--single-process", "--remote-debugging-pipe",
+                               "--enable-features=SharedArrayBuffer",
+                               f"--user-data-dir={self.profile}", "about:blank"],
+                preexec_fn=child_fds, pass_fds=(3, 4), stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL)
+        except OSError:
+            shutil.rmtree(self.profile, ignore_errors=True)
+            os.close(to_engine_w)
+            os.close(from_engine_r)
+            raise
+        finally:
+            os.close(to_engine_r)
+            os.close(from_engine_w)
+        self.out = os.fdopen(to_engine_w, "wb", buffering=0)
+        self.pipe_in = os.fdopen(from_engine_r, "rb", buffering=0)
+        self.last_id = 0
+        self.buffer = b""
+
+    def send(self, method, params, session=None):
+        self.last_id += 1
+        message = {"id": self.last_id, "method": method, "params": params}
+        if session:
+            message["sessionId"] = session
+        self.out.write(json.dumps(message).encode() + b"\0")
+        return self.last_id
+
+    def receive(self):
+        while b"\0" not in self.buffer:
+            if not select.select([self.pipe_in], [], [], ENGINE_SILENCE_S)[0]:
+                raise TimeoutError(f"the engine said nothing for {ENGINE_SILENCE_S} s")
+            chunk = self.pipe_in.read(1 << 20)
+            if not chunk:
+                raise EOFError("the engine closed its pipe")
+            self.buffer += chunk
+        message, _, self.buffer = self.buffer.partition(b"\0")
+        return json.loads(message)
+
+    def close(self):
+        self.engine.kill()
+        self.engine.wait()
+        self.out.close()
+        self.pipe_in.close()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+def engine_screencast_fps(server, seconds, width, height):
+    """Screencast pictures per second the engine alone sends, natively, of
+    the benchmark's animation at the given size, each acknowledged as it
+    comes (the most it can give a client). None when it failed."""
+    try:
+        engine = EnginePipe("korvac-bench-frames-")
+    except OSError as e:
+        print(f"{ENGINE} could not be started: {e}", file=sys.stderr)
+        return None
+    try:
+        def wait_for(wanted_id=None, event=None):
+            while True:
+                m = engine.receive()
+                if wanted_id is not None and m.get("id") == wanted_id:
+                    return m
+                if event is not None and m.get("method") == event:
+                    return m
+
+        targets = wait_for(engine.send("Target.getTargets", {}))
+        page = next(t for t in targets["result"]["targetInfos"] if t["type"] == "page")
+        session = wait_for(engine.send("Target.attachToTarget",
+                                       {"targetId": page["targetId"], "flatten": True}))
+        session = session["result"]["sessionId"]
+        for method, params in (("Page.enable", {}),
+                               ("Emulation.setDeviceMetricsOverride",
+                                {"width": width, "height": height, "deviceScaleFactor": 1,
+                                 "mobile": False})):
+            wait_for(engine.send(method, params, session))
+        engine.send("Page.navigate",
+                    {"url": f"http://127.0.0.1:{server.server_address[1]}/anim"}, session)
+        wait_for(event="Page.loadEventFired")
+        engine.send("Page.startScreencast", {"format": "jpeg", "quality": 85,
+                                             "everyNthFrame": 1}, session)
+        frames, start, counting = 0, time.monotonic(), None
+        while True:
+            m = engine.receive()
+            if m.get("method") != "Page.screencastFrame":
+                continue
+            engine.send("Page.screencastFrameAck", {"sessionId": m["params"]["sessionId"]},
+                        session)
+            now = time.monotonic()
+            if counting is None:
+                if now - start >= 1:  # past the first frames, as ours
+                    counting, frames = now, 0
+                continue
+            frames += 1
+            if now - counting >= seconds:
+                return frames / (now - counting)
+    except (EOFError, TimeoutError, KeyError, StopIteration, ValueError) as e:
+        print(f"the engine-alone frame measurement failed: {e!r}", file=sys.stderr)
+        return None
+    finally:
+        engine.close()
+
+
 def engine_bridge_floor(server, calls):
     """The engine's own cost of one bridge call: the same call from page
     script through a worker and shared memory, handed over by a protocol
@@ -145,50 +271,12 @@ def engine_bridge_floor(server, calls):
     natively in the mode the runtime runs it in (one process, the same
     domains on) and answered by a minimal native client on the engine's pipe.
     Returns (median ms, p99 ms) or None."""
-    profile = tempfile.mkdtemp(prefix="korvac-bench-floor-")
-    to_engine_r, to_engine_w = os.pipe()
-    from_engine_r, from_engine_w = os.pipe()
-
-    def child_fds():
-        os.dup2(to_engine_r, 3)
-        os.dup2(from_engine_w, 4)
-
     try:
-        engine = subprocess.Popen(
-            ENGINE_ARGS + ["--single-process", "--remote-debugging-pipe",
-                           "--enable-features=SharedArrayBuffer",
-                           f"--user-data-dir={profile}", "about:blank"],
-            preexec_fn=child_fds, pass_fds=(3, 4), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
+        engine = EnginePipe("korvac-bench-floor-")
     except OSError as e:
         print(f"{ENGINE} could not be started: {e}", file=sys.stderr)
-        shutil.rmtree(profile, ignore_errors=True)
         return None
-    finally:
-        os.close(to_engine_r)
-        os.close(from_engine_w)
-    out = os.fdopen(to_engine_w, "wb", buffering=0)
-    pipe_in = os.fdopen(from_engine_r, "rb", buffering=0)
-    state = {"id": 0, "buffer": b""}
-
-    def send(method, params, session=None):
-        state["id"] += 1
-        message = {"id": state["id"], "method": method, "params": params}
-        if session:
-            message["sessionId"] = session
-        out.write(json.dumps(message).encode() + b"\0")
-        return state["id"]
-
-    def receive():
-        while b"\0" not in state["buffer"]:
-            if not select.select([pipe_in], [], [], ENGINE_SILENCE_S)[0]:
-                raise TimeoutError(f"the engine said nothing for {ENGINE_SILENCE_S} s")
-            chunk = pipe_in.read(65536)
-            if not chunk:
-                raise EOFError("the engine closed its pipe")
-            state["buffer"] += chunk
-        message, _, state["buffer"] = state["buffer"].partition(b"\0")
-        return json.loads(message)
+    send, receive = engine.send, engine.receive
 
     workers = set()
 
@@ -243,11 +331,42 @@ def engine_bridge_floor(server, calls):
         print(f"the engine-alone bridge measurement failed: {e!r}", file=sys.stderr)
         return None
     finally:
-        engine.kill()
-        engine.wait()
-        out.close()
-        pipe_in.close()
-        shutil.rmtree(profile, ignore_errors=True)
+        engine.close()
+
+
+def engine_cpu_seconds(prefixes):
+    """Processor time (user and system) so far of the engine the runtime
+    started: the process on a DevTools pipe whose profile lies in one of the
+    Wine prefix paths and is named after the benchmark program, and its
+    descendants. None when it cannot be found."""
+    tick = os.sysconf("SC_CLK_TCK")
+    parents, cpu, roots = {}, {}, []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open(f"/proc/{pid}/stat", "rb") as f:
+                stat = f.read()
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                command = f.read()
+        except OSError:
+            continue
+        fields = stat[stat.rindex(b")") + 2:].split()
+        parents[pid] = fields[1].decode()
+        cpu[pid] = (int(fields[11]) + int(fields[12])) / tick
+        if (b"--remote-debugging-pipe" in command and b"korvac-bench-" in command
+                and any(p.encode() in command for p in prefixes)):
+            roots.append(pid)
+    if not roots:
+        return None
+    total = 0.0
+    for pid in cpu:
+        p = pid
+        while p in parents and p not in roots and p != "0":
+            p = parents[p]
+        if p in roots:
+            total += cpu[pid]
+    return total
 
 
 def run_ours(args, program, server):
@@ -256,24 +375,44 @@ def run_ours(args, program, server):
     command = ["cmake/wine-run", "--prefix", os.path.join(args.build, "wine", "prefix"), "--",
                program, "--calls", str(args.calls), "--fps-seconds", str(args.fps_seconds),
                "--start-url", start_url]
-    try:
-        out = subprocess.run(command, stdout=subprocess.PIPE, text=True, timeout=1800)
-    except subprocess.TimeoutExpired:
-        print("bench_runtime.exe did not finish within 30 minutes", file=sys.stderr)
-        return {}
-    values = {}
-    for line in out.stdout.replace("\r", "").splitlines():
-        key, eq, value = line.partition("=")
-        if eq:
-            values[key] = float(value)
-    if out.returncode != 0:
-        print(f"bench_runtime.exe ended with status {out.returncode}", file=sys.stderr)
+    # The engine's profile lies in this build tree's prefix and is named
+    # after the program, which tells its engine from other programs' engines.
+    prefix = os.path.join(args.build, "wine", "prefix")
+    prefixes = {os.path.abspath(prefix) + "/", os.path.realpath(prefix) + "/"}
+    values, marks = {}, {}
+    deadline = time.monotonic() + 1800
+    with subprocess.Popen(command, stdout=subprocess.PIPE, text=True) as ours:
+        for line in ours.stdout:
+            line = line.replace("\r", "").strip()
+            if line.startswith("mark "):
+                cpu = engine_cpu_seconds(prefixes)
+                marks[line[5:]] = (time.monotonic(), cpu)
+                continue
+            key, eq, value = line.partition("=")
+            if eq:
+                try:
+                    values[key] = float(value)
+                except ValueError:
+                    pass
+            if time.monotonic() > deadline:
+                ours.kill()
+                print("bench_runtime.exe did not finish within 30 minutes", file=sys.stderr)
+                break
+        ours.wait()
+    if ours.returncode != 0:
+        print(f"bench_runtime.exe ended with status {ours.returncode}", file=sys.stderr)
+    # The engine's processor use as a share of one core, while the page
+    # waits on the long call and while it is idle.
+    for span in ("long", "idle"):
+        begin, end = marks.get(span + "_begin"), marks.get(span + "_end")
+        if begin and end and begin[1] is not None and end[1] is not None and end[0] > begin[0]:
+            values[span + "_engine_cpu"] = (end[1] - begin[1]) / (end[0] - begin[0])
     return values
 
 
-def start_page(args, program):
+def start_page(args, program, which="--print-start-page"):
     command = ["cmake/wine-run", "--prefix", os.path.join(args.build, "wine", "prefix"), "--",
-               program, "--print-start-page"]
+               program, which]
     out = subprocess.run(command, stdout=subprocess.PIPE, check=True, timeout=300)
     return out.stdout.replace(b"\r\n", b"\n")
 
@@ -292,9 +431,11 @@ def main():
         sys.exit(f"{program} is missing")
 
     Beacon.page = start_page(args, program)
+    Beacon.animation = start_page(args, program, "--print-animation-page")
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Beacon)
     threading.Thread(target=server.serve_forever, daemon=True).start()
 
+    load_before = os.getloadavg()
     samples = {}
     for run in range(1, args.runs + 1):
         print(f"run {run} of {args.runs} ...", file=sys.stderr)
@@ -303,6 +444,8 @@ def main():
         floor = engine_bridge_floor(server, args.calls)
         samples.setdefault("floor_median_ms", []).append(floor[0] if floor else None)
         samples.setdefault("floor_p99_ms", []).append(floor[1] if floor else None)
+        samples.setdefault("engine_fps", []).append(
+            engine_screencast_fps(server, args.fps_seconds, CLIENT_WIDTH, CLIENT_HEIGHT))
         for key, value in run_ours(args, program, server).items():
             samples.setdefault(key, []).append(value if value >= 0 else None)
     server.shutdown()
@@ -321,37 +464,63 @@ def main():
     wrong = sum(x or 0 for x in samples.get("bridge_wrong_results", []))
     floor = median("floor_median_ms")
     floor_ratio = bridge / floor if bridge and floor else None
+    floor_p99 = median("floor_p99_ms")
     ours, base = median("ours_start_ms"), median("baseline_start_ms")
     ratio = ours / base if ours and base else None
     one_process = median("one_process_start_ms")
     one_process_ratio = ours / one_process if ours and one_process else None
+    long_cpu, idle_cpu = median("long_engine_cpu"), median("idle_engine_cpu")
+    # What waiting costs the engine beyond its idle use, per run.
+    waits = [l - i for l, i in zip(samples.get("long_engine_cpu", []),
+                                   samples.get("idle_engine_cpu", []))
+             if l is not None and i is not None]
+    wait_cpu = max(waits) if len(waits) == args.runs else None
+    fps_runs = [x for x in samples.get("fps", []) if x is not None]
     fps = median("fps")
+    engine_fps = median("engine_fps")
+    fps_ratio = fps / engine_fps if fps and engine_fps else None
+    fps_low = min(fps_runs) if len(fps_runs) == args.runs else None
     rows = [
-        ("bridge call, median", fmt(bridge, " ms", 3), "<= 2 ms",
-         judge(bridge is not None and bridge <= 2 and not wrong)),
-        ("bridge call, 99th percentile", fmt(p99, " ms", 3), "", ""),
+        ("bridge call, median", fmt(bridge, " ms", 3), "<= 0.5 ms",
+         judge(bridge is not None and bridge <= 0.5 and not wrong)),
         ("bridge call, engine alone, median", fmt(floor, " ms", 3), "", ""),
-        ("bridge call ratio ours/engine", fmt(floor_ratio, "", 2), "", ""),
+        ("bridge call ratio ours/engine", fmt(floor_ratio, "", 2), "<= 1.5",
+         judge(floor_ratio is not None and floor_ratio <= 1.5)),
+        ("bridge call, 99th percentile", fmt(p99, " ms", 3), "<= 2 ms",
+         judge(p99 is not None and p99 <= 2)),
+        ("bridge call, engine alone, 99th percentile", fmt(floor_p99, " ms", 3), "", ""),
+        ("engine cpu, page waiting on a long call", fmt(long_cpu, " core", 2), "", ""),
+        ("engine cpu, page idle", fmt(idle_cpu, " core", 2), "", ""),
+        ("engine cpu, waiting beyond idle (worst run)", fmt(wait_cpu, " core", 2), "<= 0.05",
+         judge(wait_cpu is not None and wait_cpu <= 0.05)),
         ("cold start to first frame, ours", fmt(ours, " ms"), "", ""),
         ("cold start to load, engine alone", fmt(base, " ms"), "", ""),
-        ("cold start ratio ours/engine", fmt(ratio, "", 2), "<= 1.3",
-         judge(ratio is not None and ratio <= 1.3)),
+        ("cold start ratio ours/engine", fmt(ratio, "", 2), "", ""),
         ("cold start, engine alone, one process", fmt(one_process, " ms"), "", ""),
-        ("cold start ratio ours/engine, one process", fmt(one_process_ratio, "", 2), "", ""),
-        ("painted frames per second", fmt(fps), ">= 30", judge(fps is not None and fps >= 30)),
+        ("cold start ratio ours/engine, one process", fmt(one_process_ratio, "", 2), "<= 1.2",
+         judge(one_process_ratio is not None and one_process_ratio <= 1.2)),
+        ("painted frames per second, median", fmt(fps), "", ""),
+        ("frames per second, engine alone, median", fmt(engine_fps), "", ""),
+        ("frame rate ratio ours/engine", fmt(fps_ratio, "", 2), "", ""),
+        ("painted frames per second, lowest run", fmt(fps_low), ">= 58",
+         judge(fps_low is not None and fps_low >= 58)),
     ]
     print(f"Runtime benchmark: medians of {args.runs} runs; {args.calls} bridge calls per run, "
-          "each timed in the page with performance.now() around the call"
+          "each timed in the page with performance.now() around the call; frames at "
+          "1614 x 936; load average before the runs "
+          + " ".join(f"{x:.2f}" for x in load_before)
           + (f"; {int(wrong)} CALLS RETURNED A WRONG VALUE" if wrong else ""))
-    print(f"  {'measure':42} {'value':>12}  {'goal':8} result")
+    print(f"  {'measure':44} {'value':>12}  {'goal':9} result")
     for name, value, goal, result in rows:
-        print(f"  {name:42} {value:>12}  {goal:8} {result}")
+        print(f"  {name:44} {value:>12}  {goal:9} {result}")
     missing = [key for key in ("bridge_median_ms", "ours_start_ms", "baseline_start_ms",
-                               "one_process_start_ms", "floor_median_ms", "fps")
+                               "one_process_start_ms", "floor_median_ms", "fps",
+                               "long_engine_cpu", "idle_engine_cpu", "engine_fps")
                if median(key) is None]
     for key, digits in (("baseline_start_ms", 1), ("one_process_start_ms", 1), ("ours_start_ms", 1),
                         ("bridge_median_ms", 3), ("bridge_p99_ms", 3), ("floor_median_ms", 3),
-                        ("floor_p99_ms", 3), ("fps", 1)):
+                        ("floor_p99_ms", 3), ("long_engine_cpu", 2), ("idle_engine_cpu", 2),
+                        ("fps", 1), ("engine_fps", 1)):
         print(f"  {key} per run: " + ", ".join(fmt(x, "", digits) for x in samples.get(key, [])))
     # A miss is a result; a measurement that never came is a broken benchmark.
     if missing:

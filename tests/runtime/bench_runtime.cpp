@@ -4,9 +4,14 @@
 //     into the browser window;
 //   - bridge calls returning a value, each timed in the page with
 //     performance.now() around the call;
-//   - frames painted into the window while the page runs a CSS animation.
-// Prints one "key=value" per line; the script measures the engine alone on
-// the same page (--print-start-page), aggregates runs and judges.
+//   - the engine's processor time while a page waits for a
+//     handler that takes its time, against the same span with the page idle
+//     (the script reads the engine's processor time at the "mark" lines);
+//   - frames painted into a window of the client's size while the page runs
+//     a CSS animation.
+// Prints one "key=value" per line and "mark NAME" at the edges of the spans
+// the script times; the script measures the engine alone on the same page
+// (--print-start-page), aggregates runs and judges.
 #include <windows.h>
 
 #include <shlobj.h>
@@ -56,6 +61,13 @@ function run() {
   t.sort();
   var at = function (q) { return t[Math.min(n - 1, Math.floor(q * n))]; };
   report('bridge', [n, at(0.5), at(0.99), t[n - 1], total, bad].join(' '));
+  setTimeout(longCall, 0);
+}
+// One call whose handler takes its time: the page only waits.
+function longCall() {
+  report('long', 'begin');
+  sleep(@LONG_MS@);
+  report('long', 'end');
 }
 </script></body></html>)";
 
@@ -67,6 +79,11 @@ html,body{margin:0;background:#fff}
 </style></head><body><div id=box></div><script>
 addEventListener('load', function () { report('animating', '1'); });
 </script></body></html>)";
+
+// How long the handler of the long call takes, and the idle span after it.
+constexpr int kLongCallMs = 3000;
+// The client's window.
+constexpr int kClientWidth = 1614, kClientHeight = 936;
 
 using PaintedFrames = int (*)(HWND, unsigned*, long long*);
 
@@ -111,7 +128,9 @@ int Run(const Options& options) {
   }
   server.SetHtml("/start", kStartPage);
   server.SetHtml("/loaded", "");
-  server.SetHtml("/bridge", kBridgePage);
+  std::string bridge_page = kBridgePage;
+  bridge_page.replace(bridge_page.find("@LONG_MS@"), 9, std::to_string(kLongCallMs));
+  server.SetHtml("/bridge", bridge_page);
   server.SetHtml("/anim", kAnimationPage);
   std::string base = "http://127.0.0.1:" + std::to_string(server.port());
 
@@ -183,6 +202,28 @@ int Run(const Options& options) {
         "bridge_calls=%d\nbridge_median_ms=%.3f\nbridge_p99_ms=%.3f\nbridge_max_ms=%.3f\n"
         "bridge_total_ms=%.1f\nbridge_wrong_results=%d\n",
         n, median, p99, max, total, bad);
+    fflush(stdout);
+    // The span of the long call, then an idle span of the same length.
+    auto reported = [](const char* value) {
+      return [value] {
+        for (const std::string& r : Record().Reports("long"))
+          if (r == value) return true;
+        return false;
+      };
+    };
+    if (RunUntil(reported("begin"), 30000)) {
+      puts("mark long_begin");
+      fflush(stdout);
+      bool ended = RunUntil(reported("end"), 30000);
+      puts(ended ? "mark long_end" : "mark long_failed");
+      fflush(stdout);
+      if (ended) {
+        puts("mark idle_begin");
+        fflush(stdout);
+        RunUntil([] { return false; }, kLongCallMs);
+        puts("mark idle_end");
+      }
+    }
   } else {
     printf("bridge_median_ms=-1\n");
   }
@@ -192,7 +233,7 @@ int Run(const Options& options) {
   // Frames painted while the page animates.
   Record().Clear();
   double fps = -1;
-  CefRefPtr<CefBrowser> animated = OpenBrowser(handler, base + "/anim", 800, 600);
+  CefRefPtr<CefBrowser> animated = OpenBrowser(handler, base + "/anim", kClientWidth, kClientHeight);
   if (animated && RunUntil([] { return Record().HasReport("animating"); }, 15000)) {
     HWND hwnd = animated->GetHost()->GetWindowHandle();
     RunUntil([] { return false; }, 1000);  // past the first frames
@@ -217,9 +258,13 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
   korvac::test::Options options;
+  // The engine-alone baselines load the very same pages.
   if (argc == 2 && !strcmp(argv[1], "--print-start-page")) {
-    // The engine-alone baseline loads the very same page.
     fputs(korvac::test::kStartPage, stdout);
+    return 0;
+  }
+  if (argc == 2 && !strcmp(argv[1], "--print-animation-page")) {
+    fputs(korvac::test::kAnimationPage, stdout);
     return 0;
   }
   for (int i = 1; i < argc; i += 2) {
