@@ -176,9 +176,11 @@ TEST_F(RuntimeTest, BridgeCallsMakeNoRequestsOnceTheDocumentHasRunAWhile) {
   // shared memory stays out of sight of a page that is not isolated.
   g_server->SetHtml("/later", R"(<script>
     performance.setResourceTimingBufferSize(100000);
+    // Calls made as requests; a long call's wait for its answer ("?wait")
+    // carries no call.
     function requests() {
       return performance.getEntriesByType('resource').filter(function (e) {
-        return e.name.indexOf('__korvac_bridge__') >= 0; }).length;
+        return e.name.indexOf('__korvac_bridge__') >= 0 && e.name.indexOf('?wait') < 0; }).length;
     }
     var r = [typeof SharedArrayBuffer], tries = 0, mine = '';
     var own = new Worker(URL.createObjectURL(new Blob(['onmessage = function (e) { postMessage(e.data * 2); }'])));
@@ -210,6 +212,45 @@ TEST_F(RuntimeTest, BridgeCallsMakeNoRequestsOnceTheDocumentHasRunAWhile) {
             "undefined|500|true|300000|string:x,int:7,double:0.500000,bool:false|0|own:42");
 }
 
+TEST_F(RuntimeTest, ALongCallWaitsInHeldRequestsAndGetsItsAnswer) {
+  // Once a worker call has been watched for a moment, the page waits for its
+  // answer in requests the runtime holds: a handler of 700 ms costs a few of
+  // them (each held at most a quarter of a second), not hundreds, and the
+  // answer and the calls after it arrive as ever. A wait of a frame with no
+  // call open is answered.
+  g_server->SetHtml("/long", R"(<script>
+    function entries(wait) {
+      return performance.getEntriesByType('resource').filter(function (e) {
+        return e.name.indexOf('__korvac_bridge__') >= 0 &&
+               (e.name.indexOf('?wait') >= 0) === wait; }).length;
+    }
+    var tries = 0;
+    (function ready() {
+      var before = entries(false);
+      add(1, 2);
+      if (entries(false) === before) return setTimeout(run, 0);
+      if (++tries < 1000) return setTimeout(ready, 10);
+      report('long', 'calls never went through the worker');
+    })();
+    function run() {
+      var calls = entries(false), waits = entries(true);
+      var slept = sleep(700);
+      waits = entries(true) - waits;
+      var sum = add(2, 3);
+      var address = performance.getEntriesByType('resource').map(function (e) { return e.name; })
+          .filter(function (n) { return n.indexOf('?wait') >= 0; })[0];
+      var x = new XMLHttpRequest();
+      x.open('POST', address, false);
+      x.send('{}');
+      report('long', [slept, waits >= 2 && waits <= 10 ? 'few waits' : waits + ' waits', sum,
+                      entries(false) - calls, x.status].join('|'));
+    }
+  </script>)");
+  ASSERT_TRUE(OpenBrowser(handler_, Url("/long")));
+  ASSERT_TRUE(WaitReport("long", 30000));
+  EXPECT_EQ(Record().LastReport("long"), "true|few waits|5|0|200");
+}
+
 TEST_F(RuntimeTest, OversizedAndUnansweredCallsThrowAndTheBridgeGoesOn) {
   // A call or an answer over the bridge's caps throws a clear error, before
   // the document's worker runs and after; a worker call whose answer takes
@@ -229,9 +270,11 @@ TEST_F(RuntimeTest, OversizedAndUnansweredCallsThrowAndTheBridgeGoesOn) {
       attempt('fits', function () { return echo(wide.slice(0, 1000000)); });
     }
     caps();
+    // Calls made as requests; a long call's wait for its answer ("?wait")
+    // carries no call.
     function requests() {
       return performance.getEntriesByType('resource').filter(function (e) {
-        return e.name.indexOf('__korvac_bridge__') >= 0; }).length;
+        return e.name.indexOf('__korvac_bridge__') >= 0 && e.name.indexOf('?wait') < 0; }).length;
     }
     (function wait() {
       var before = requests();

@@ -28,14 +28,15 @@
   // A call of many megabytes takes the engine far longer through the worker
   // (a protocol binding) than as a request, so such calls stay requests.
   var MAX_CALL = @MAX_CALL@, WAIT_MS = @WAIT_MS@, MAX_WORKER_CALL = @MAX_WORKER_CALL@;
+  var SPIN_MS = @SPIN_MS@;
   var getText = Object.getOwnPropertyDescriptor(P, 'responseText').get;
   var getStatus = Object.getOwnPropertyDescriptor(P, 'status').get;
   var base = '@OPAQUE_ORIGIN@';
   try { if (/^https?:/.test(location.origin)) base = location.origin; } catch (e) {}
   var url = base + '@PATH@@TOKEN@';
-  function post(text, sync) {
+  function post(text, sync, to) {
     var x = new X();
-    apply(open, x, ['POST', url, !sync]);
+    apply(open, x, ['POST', to || url, !sync]);
     try { apply(send, x, [text]); } catch (e) { return null; }
     if (!sync || apply(getStatus, x, []) !== 200) return null;
     try { return parse(apply(getText, x, [])); } catch (e) { return null; }
@@ -44,7 +45,7 @@
   try { top = W === W.top; } catch (e) {}
   var answer = post(json({op: 'ctx', main: top}), true);
   if (!answer) return;
-  var C = answer.ctx, made = {};
+  var C = answer.ctx, made = {}, WAIT = json({op: 'wait', ctx: C});
   function dec(d) {
     if (!d) return undefined;
     switch (d.t) {
@@ -121,21 +122,39 @@
       fast = {w: worker, ctl: new I32(memory, 0, 4), data: new U8(memory, 16), td: new TD()};
     } catch (e) { fast = null; }
   }
+  // The page's thread may not block on shared memory, so it watches it, but
+  // only briefly: a call still unanswered after SPIN_MS waits in a request
+  // the runtime holds until the answer is on its way (or a little while, so
+  // the page keeps to its deadline), which costs no processor time. The
+  // pieces of a long answer after the first are on their way already.
+  function answered(ctl, deadline, first) {
+    var until = apply(clock, Date, []) + SPIN_MS;
+    for (;;) {
+      for (var n = 1; load(ctl, 0) !== 2; n++) {
+        if ((n & 1023) !== 0) continue;
+        var now = apply(clock, Date, []);
+        if (now > deadline) return false;
+        if (first && now > until) break;
+      }
+      if (load(ctl, 0) === 2) return true;
+      post(WAIT, true, url + '@WAIT_SUFFIX@');
+      until = apply(clock, Date, []) + SPIN_MS;
+    }
+  }
   function viaWorker(call) {
-    var ctl = fast.ctl, text = '', deadline = apply(clock, Date, []) + WAIT_MS;
+    var ctl = fast.ctl, text = '', deadline = apply(clock, Date, []) + WAIT_MS, first = true;
     store(ctl, 0, 1);
     apply(postTo, fast.w, [call]);
     for (;;) {
-      for (var n = 1; load(ctl, 0) !== 2; n++) {
-        if ((n & 4095) === 0 && apply(clock, Date, []) > deadline) {
-          // An answer that comes after all would land in memory nobody
-          // reads: the worker goes, and later calls are requests.
-          try { apply(stop, fast.w, []); } catch (e) {}
-          fast = null;
-          throw new Err('Korvac bridge: no answer within ' + WAIT_MS / 1000 + ' seconds');
-        }
+      if (!answered(ctl, deadline, first)) {
+        // An answer that comes after all would land in memory nobody
+        // reads: the worker goes, and later calls are requests.
+        try { apply(stop, fast.w, []); } catch (e) {}
+        fast = null;
+        throw new Err('Korvac bridge: no answer within ' + WAIT_MS / 1000 + ' seconds');
       }
       var more = load(ctl, 2) === 1;
+      first = false;
       text += apply(decode, fast.td, [apply(slice, fast.data, [0, load(ctl, 1)]), {stream: more}]);
       if (!more) break;
       store(ctl, 0, 1);

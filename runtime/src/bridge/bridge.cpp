@@ -56,6 +56,8 @@ std::string Bridge::Script() const {
   ReplaceAll(script, "@MAX_CALL@", std::to_string(kMaxCallCharacters));
   ReplaceAll(script, "@WAIT_MS@", std::to_string(kWorkerWaitMs));
   ReplaceAll(script, "@MAX_WORKER_CALL@", std::to_string(kMaxWorkerCallCharacters));
+  ReplaceAll(script, "@SPIN_MS@", std::to_string(kSpinMs));
+  ReplaceAll(script, "@WAIT_SUFFIX@", kWaitSuffix);
   return script;
 }
 
@@ -103,6 +105,11 @@ void Bridge::OnRequestPaused(CefRefPtr<BrowserImpl> browser, const Json& params,
     Fulfill(session, request_id, 404, "{}");
     return;
   }
+  const size_t suffix = strlen(kWaitSuffix);
+  if (url.size() > suffix && url.compare(url.size() - suffix, suffix, kWaitSuffix) == 0) {
+    HoldWait(browser, frame_id, session, request_id);
+    return;
+  }
   std::string body = Str(request, "postData");
   if (body.size() > kMaxCallBytes) {
     Fulfill(session, request_id, 200, TooLarge("call"));
@@ -147,9 +154,54 @@ void Bridge::OnWorkerAttached(CefRefPtr<BrowserImpl> browser, const Json& params
 }
 
 void Bridge::OnWorkerDetached(const std::string& session) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  workers_.erase(session);
-  open_calls_.erase(session);
+  HeldWait wait;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    workers_.erase(session);
+    auto it = open_calls_.find(session);
+    if (it == open_calls_.end()) return;
+    wait = std::move(it->second.wait);
+    open_calls_.erase(it);
+  }
+  wait.Release();
+}
+
+void Bridge::HeldWait::Release() const {
+  if (!request_id.empty()) Fulfill(session, request_id, 200, "{}");
+}
+
+void Bridge::HoldWait(CefRefPtr<BrowserImpl> browser, const std::string& frame_id,
+                      const std::string& session, const std::string& request_id) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& open : open_calls_) {
+      OpenCall& call = open.second;
+      // A page waits in one call at a time; a second wait is not held.
+      if (call.browser_id != browser->GetIdentifier() || call.frame_id != frame_id ||
+          !call.wait.request_id.empty())
+        continue;
+      call.wait = {session, request_id};
+      std::string worker_session = open.first;
+      unsigned long long id = call.call;
+      Runtime::Get()->background().Post(
+          [this, worker_session, id] { ReleaseWait(worker_session, id); }, kWaitHoldMs);
+      return;
+    }
+  }
+  // The answer has gone out already (or the call never came): no waiting.
+  Fulfill(session, request_id, 200, "{}");
+}
+
+void Bridge::ReleaseWait(const std::string& worker_session, unsigned long long call) {
+  HeldWait wait;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = open_calls_.find(worker_session);
+    if (it == open_calls_.end() || it->second.call != call) return;
+    wait = std::move(it->second.wait);
+    it->second.wait = {};
+  }
+  wait.Release();
 }
 
 bool Bridge::OnWorkerEvent(const std::string& method, const Json& params,
@@ -168,17 +220,20 @@ bool Bridge::OnWorkerEvent(const std::string& method, const Json& params,
     if (!binding_call) return true;
     worker = it->second;
     call = ++last_call_;
-    open_calls_[session] = {call, context, worker.browser->GetIdentifier()};
+    open_calls_[session] = {call, context, worker.browser->GetIdentifier(), worker.frame_id, {}};
   }
   std::string body = Str(params, "payload");
   Reply reply = [this, session, call, context](int, const std::string& answer) {
+    HeldWait wait;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       auto it = open_calls_.find(session);
       if (it == open_calls_.end() || it->second.call != call) return;
+      wait = std::move(it->second.wait);
       open_calls_.erase(it);
     }
     AnswerWorker(session, context, answer);
+    wait.Release();
   };
   if (body.size() > kMaxCallBytes) {
     reply(200, TooLarge("call"));
@@ -213,7 +268,10 @@ void Bridge::ReleaseCalls(int browser_id) {
       }
     }
   }
-  for (auto& c : released) AnswerWorker(c.first, c.second.context, "{}");
+  for (auto& c : released) {
+    AnswerWorker(c.first, c.second.context, "{}");
+    c.second.wait.Release();
+  }
 }
 
 void Bridge::HandleOnRenderer(CefRefPtr<BrowserImpl> browser, const std::string& frame_id,

@@ -36,6 +36,14 @@ class Bridge {
   // How long a page waits on its bridge worker for an answer (the handler
   // included) before its call fails instead of freezing every window.
   static constexpr int kWorkerWaitMs = 20000;
+  // How long the page watches the shared memory for an answer before it
+  // waits in a request instead, and how long the runtime holds such a
+  // request while the answer is not ready (the page then checks its
+  // deadline and waits again).
+  static constexpr int kSpinMs = 2;
+  static constexpr int kWaitHoldMs = 250;
+  // Marks a waiting request's address.
+  static constexpr const char* kWaitSuffix = "?wait";
 
   Bridge();
   std::string Script() const;
@@ -79,6 +87,11 @@ class Bridge {
   Json CreateContext(CefRefPtr<BrowserImpl> browser, const std::string& frame_id);
   Json Call(CefRefPtr<BrowserImpl> browser, const std::string& frame_id, const Json& request);
   void AnswerWorker(const std::string& session, long long context, const std::string& answer);
+  // Reader thread: a frame's page waits for its call in the worker; held
+  // until the call is answered, or kWaitHoldMs.
+  void HoldWait(CefRefPtr<BrowserImpl> browser, const std::string& frame_id,
+                const std::string& session, const std::string& request_id);
+  void ReleaseWait(const std::string& worker_session, unsigned long long call);
   static void Fulfill(const std::string& session, const std::string& request_id, int status,
                       const std::string& body,
                       const char* content_type = "application/json; charset=utf-8");
@@ -93,10 +106,17 @@ class Bridge {
     std::string frame_id;  // of the document that started it
   };
   std::map<std::string, Worker> workers_;  // by session
+  struct HeldWait {  // a page's request, while its call is open
+    std::string session;
+    std::string request_id;
+    void Release() const;
+  };
   struct OpenCall {
     unsigned long long call;
     long long context;
     int browser_id;
+    std::string frame_id;
+    HeldWait wait;
   };
   std::map<std::string, OpenCall> open_calls_;  // by worker session
   unsigned long long last_call_ = 0;
