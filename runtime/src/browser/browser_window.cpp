@@ -9,6 +9,18 @@
 #include "common/this_module.h"
 
 namespace korvac::runtime {
+namespace {
+
+// The protocol's modifier bits of an input event.
+constexpr int kAltKey = 1, kControlKey = 2, kShiftKey = 8;
+// The protocol's bits of the mouse buttons held down.
+constexpr int kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
+// WM_KEYDOWN's bit of a key that was down already: a repeat.
+constexpr LPARAM kKeyWasDown = LPARAM(1) << 30;
+
+bool KeyDown(int virtual_key) { return (GetKeyState(virtual_key) & 0x8000) != 0; }
+
+}  // namespace
 
 const wchar_t BrowserWindow::kClassName[] = L"CefBrowserWindow";
 
@@ -49,9 +61,9 @@ LRESULT CALLBACK BrowserWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
 
 int BrowserWindow::Modifiers() const {
   int m = 0;
-  if (GetKeyState(VK_MENU) & 0x8000) m |= 1;
-  if (GetKeyState(VK_CONTROL) & 0x8000) m |= 2;
-  if (GetKeyState(VK_SHIFT) & 0x8000) m |= 8;
+  if (KeyDown(VK_MENU)) m |= kAltKey;
+  if (KeyDown(VK_CONTROL)) m |= kControlKey;
+  if (KeyDown(VK_SHIFT)) m |= kShiftKey;
   return m;
 }
 
@@ -82,7 +94,7 @@ void BrowserWindow::Key(const char* type, WPARAM vk, LPARAM lp) {
             {"nativeVirtualKeyCode", static_cast<int>(vk)},
             {"modifiers", Modifiers()},
             {"isSystemKey", false},
-            {"autoRepeat", (lp & (1 << 30)) != 0}};
+            {"autoRepeat", (lp & kKeyWasDown) != 0}};
   if (const KeyName* k = FindKey(vk)) {
     p["key"] = k->key;
     p["code"] = k->code;
@@ -166,34 +178,35 @@ LRESULT BrowserWindow::Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (wp != SIZE_MINIMIZED) browser_->OnWindowResized(LOWORD(lp), HIWORD(lp));
       return 0;
     case WM_MOUSEMOVE:
-      Mouse("mouseMoved", lp, wp, buttons_ & 1 ? "left" : (buttons_ & 2 ? "right" : "none"), 0);
+      Mouse("mouseMoved", lp, wp,
+            buttons_ & kLeftButton ? "left" : (buttons_ & kRightButton ? "right" : "none"), 0);
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       SetCapture(hwnd);
       SetFocus(hwnd);
-      buttons_ |= 1;
+      buttons_ |= kLeftButton;
       Mouse("mousePressed", lp, wp, "left", msg == WM_LBUTTONDBLCLK ? 2 : 1);
       return 0;
     case WM_LBUTTONUP:
       ReleaseCapture();
-      buttons_ &= ~1;
+      buttons_ &= ~kLeftButton;
       Mouse("mouseReleased", lp, wp, "left", 1);
       return 0;
     case WM_RBUTTONDOWN:
-      buttons_ |= 2;
+      buttons_ |= kRightButton;
       Mouse("mousePressed", lp, wp, "right", 1);
       return 0;
     case WM_RBUTTONUP:
-      buttons_ &= ~2;
+      buttons_ &= ~kRightButton;
       Mouse("mouseReleased", lp, wp, "right", 1);
       return 0;
     case WM_MBUTTONDOWN:
-      buttons_ |= 4;
+      buttons_ |= kMiddleButton;
       Mouse("mousePressed", lp, wp, "middle", 1);
       return 0;
     case WM_MBUTTONUP:
-      buttons_ &= ~4;
+      buttons_ &= ~kMiddleButton;
       Mouse("mouseReleased", lp, wp, "middle", 1);
       return 0;
     case WM_MOUSEWHEEL:

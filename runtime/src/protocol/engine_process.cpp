@@ -122,9 +122,34 @@ bool PipePair(const std::wstring& name, bool to_engine, UniqueFileHandle* ours,
          client == GetCurrentProcessId();
 }
 
-}  // namespace
+// A process's start-up attribute list of `count` attributes; get() is null
+// when it could not be made.
+class AttributeList {
+ public:
+  explicit AttributeList(DWORD count) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, count, 0, &size);
+    memory_.resize(size);
+    made_ = size != 0 && InitializeProcThreadAttributeList(raw(), count, 0, &size);
+  }
+  ~AttributeList() {
+    if (made_) DeleteProcThreadAttributeList(raw());
+  }
+  AttributeList(const AttributeList&) = delete;
+  AttributeList& operator=(const AttributeList&) = delete;
 
-void SocketTraits::Close(Type s) { closesocket(static_cast<SOCKET>(s)); }
+  LPPROC_THREAD_ATTRIBUTE_LIST get() { return made_ ? raw() : nullptr; }
+
+ private:
+  LPPROC_THREAD_ATTRIBUTE_LIST raw() {
+    return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(memory_.data());
+  }
+
+  std::vector<BYTE> memory_;
+  bool made_ = false;
+};
+
+}  // namespace
 
 bool EngineProcess::UnderWine() { return WineConverter() != nullptr; }
 
@@ -141,8 +166,8 @@ bool EngineProcess::ToEnginePath(const std::wstring& windows_path, std::wstring*
   }
   char* unix_path = convert(windows_path.c_str());
   if (!unix_path) return false;
+  const UniqueProcessHeap owned(unix_path);  // the converter's, on the process heap
   *engine_path = Utf8ToWide(unix_path);
-  HeapFree(GetProcessHeap(), 0, unix_path);
   return !engine_path->empty();
 }
 
@@ -167,10 +192,7 @@ std::wstring EngineProcess::FindEngine() {
   return {};
 }
 
-EngineProcess::~EngineProcess() {
-  Terminate();
-  if (wsa_started_) WSACleanup();
-}
+EngineProcess::~EngineProcess() { Terminate(); }
 
 bool EngineProcess::Start(CefRefPtr<CommandLineImpl> command_line, PipeChannel* channel) {
   bool started = UnderWine() ? StartUnderWine(command_line, channel)
@@ -181,9 +203,11 @@ bool EngineProcess::Start(CefRefPtr<CommandLineImpl> command_line, PipeChannel* 
 
 bool EngineProcess::StartUnderWine(CefRefPtr<CommandLineImpl> command_line,
                                    PipeChannel* channel) {
-  WSADATA data;
-  if (!wsa_started_ && WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
-  wsa_started_ = true;
+  if (!winsock_) winsock_.emplace();
+  if (!winsock_->ok()) {
+    winsock_.reset();
+    return false;
+  }
   UniqueSocket ours, theirs, lifeline, wrapper_lifeline;
   if (!ConnectedSocketPair(&ours, &theirs) || !ConnectedSocketPair(&lifeline, &wrapper_lifeline))
     return false;
@@ -255,8 +279,7 @@ bool EngineProcess::StartUnderWine(CefRefPtr<CommandLineImpl> command_line,
   // its standard handles.
   if (!CreateProcessW(kPerl, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
     return false;
-  // Wine gives no handle for a Linux program.
-  if (pi.hThread) CloseHandle(pi.hThread);
+  const UniqueHandle thread(pi.hThread);  // Wine gives none for a Linux program
   process_.reset(pi.hProcess);
   lifeline_ = std::move(lifeline);
   return channel->OpenSocket(ours.release());
@@ -289,11 +312,9 @@ bool EngineProcess::StartOnWindows(CefRefPtr<CommandLineImpl> command_line,
   // Only the two pipe ends are inherited, not whatever else of the client's
   // happens to be inheritable.
   HANDLE inherited[] = {engine_reads.get(), engine_writes.get()};
-  SIZE_T size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-  std::vector<BYTE> attributes(size);
-  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
-  if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return false;
+  AttributeList attributes(1);
+  LPPROC_THREAD_ATTRIBUTE_LIST list = attributes.get();
+  if (!list) return false;
   bool listed = UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
                                           sizeof(inherited), nullptr, nullptr);
   STARTUPINFOEXW si = {};
@@ -307,7 +328,6 @@ bool EngineProcess::StartOnWindows(CefRefPtr<CommandLineImpl> command_line,
                                           EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED |
                                               CREATE_NO_WINDOW,
                                           nullptr, nullptr, &si.StartupInfo, &pi);
-  DeleteProcThreadAttributeList(list);
   if (!created) return false;
   process_.reset(pi.hProcess);
   UniqueHandle thread(pi.hThread);
@@ -333,7 +353,7 @@ void EngineProcess::Terminate() {
   if (lifeline_) {
     // The wrapper kills the engine at once, without the grace a client's
     // unannounced end gives it (it may have ended already: nothing to do).
-    send(static_cast<SOCKET>(lifeline_.get()), "k", 1, 0);
+    send(lifeline_.get(), "k", 1, 0);
     lifeline_.reset();
   }
 }

@@ -1,21 +1,14 @@
 #pragma once
 
-#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/unique_handle.h"
+#include "common/unique_socket.h"
 #include "protocol/pipe_channel.h"
 #include "values/command_line_impl.h"
 
 namespace korvac::runtime {
-
-// A Winsock socket (a SOCKET, which is a uintptr_t).
-struct SocketTraits {
-  using Type = uintptr_t;
-  static Type Empty() { return ~Type(0); }
-  static void Close(Type s);
-};
-using UniqueSocket = UniqueResource<SocketTraits>;
 
 // The Chromium-family browser behind the runtime: found, and started
 // headless on a profile folder with its DevTools protocol on a pipe that
@@ -56,9 +49,10 @@ class EngineProcess {
   // Windows: the engine and every process it starts are ended with this
   // job, that is when the process holding the runtime ends.
   UniqueHandle job_;
-  // Under Wine: the runtime's end of the engine wrapper's lifeline.
+  // Under Wine: Winsock, from the first start on, and the runtime's end of
+  // the engine wrapper's lifeline (closed before Winsock ends).
+  std::optional<ScopedWinsock> winsock_;
   UniqueSocket lifeline_;
-  bool wsa_started_ = false;
 };
 
 }  // namespace korvac::runtime
