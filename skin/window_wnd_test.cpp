@@ -152,6 +152,7 @@ TEST(WindowWnd, CenterWindowCentresOnTheOwnerOrTheWorkAreaAndStaysInside) {
   CSkinHostUI::SetInstance(::GetModuleHandleA(nullptr));
   RecordingWnd owner;
   ASSERT_NE(owner.Create(nullptr, "owner", WS_POPUP, 0, 100, 80, 400, 300), nullptr);
+  const korvac::UniqueWindow owner_window(owner.GetHWND());
   const RECT area = WorkAreaNear(owner.GetHWND());
   const int area_w = area.right - area.left;
   const int area_h = area.bottom - area.top;
@@ -185,6 +186,7 @@ TEST(WindowWnd, CenterWindowCentresOnTheOwnerOrTheWorkAreaAndStaysInside) {
     ASSERT_NE(window.Create(c.owned ? owner.GetHWND() : nullptr, "centred", WS_POPUP, 0, 5, 5,
                             c.size.cx, c.size.cy),
               nullptr);
+    const korvac::UniqueWindow placed_window(window.GetHWND());
     window.CenterWindow();
     Pump();
     RECT placed{};
@@ -193,9 +195,7 @@ TEST(WindowWnd, CenterWindowCentresOnTheOwnerOrTheWorkAreaAndStaysInside) {
     EXPECT_EQ(placed.top, c.expected.y);
     EXPECT_EQ(placed.right - placed.left, c.size.cx) << "moved, not resized";
     EXPECT_EQ(placed.bottom - placed.top, c.size.cy);
-    ::DestroyWindow(window.GetHWND());
   }
-  ::DestroyWindow(owner.GetHWND());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "common/unique_handle.h"
+
 namespace korvac::runtime {
 namespace {
 
@@ -52,13 +54,15 @@ TEST(ChildDescriptorsChild, EchoesDescriptorThreeOnFour) {
 
 TEST(ChildDescriptorsTest, PipeReachesARealChildAsThreeAndFour) {
   SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
-  HANDLE child_reads, to_child, from_child, child_writes;
-  ASSERT_TRUE(CreatePipe(&child_reads, &to_child, &inheritable, 0));
-  ASSERT_TRUE(CreatePipe(&from_child, &child_writes, &inheritable, 0));
-  SetHandleInformation(to_child, HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(from_child, HANDLE_FLAG_INHERIT, 0);
+  korvac::UniqueHandle child_reads, to_child, from_child, child_writes;
+  ASSERT_TRUE(CreatePipe(child_reads.put(), to_child.put(), &inheritable, 0));
+  ASSERT_TRUE(CreatePipe(from_child.put(), child_writes.put(), &inheritable, 0));
+  SetHandleInformation(to_child.get(), HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(from_child.get(), HANDLE_FLAG_INHERIT, 0);
   std::vector<unsigned char> block = ChildDescriptorBlock(
-      3, {reinterpret_cast<intptr_t>(child_reads), reinterpret_cast<intptr_t>(child_writes)},
+      3,
+      {reinterpret_cast<intptr_t>(child_reads.get()),
+       reinterpret_cast<intptr_t>(child_writes.get())},
       sizeof(void*) == 8);
   wchar_t self[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -72,21 +76,22 @@ TEST(ChildDescriptorsTest, PipeReachesARealChildAsThreeAndFour) {
   BOOL started =
       CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
   SetEnvironmentVariableW(L"KORVAC_DESCRIPTOR_CHILD", nullptr);
-  CloseHandle(child_reads);
-  CloseHandle(child_writes);
+  // The child's ends are the child's alone now: its end of each pipe ends it.
+  child_reads.reset();
+  child_writes.reset();
   ASSERT_TRUE(started);
+  const korvac::UniqueHandle process(pi.hProcess), thread(pi.hThread);
   DWORD put = 0, got = 0;
-  EXPECT_TRUE(WriteFile(to_child, "ping", 4, &put, nullptr));
+  EXPECT_TRUE(WriteFile(to_child.get(), "ping", 4, &put, nullptr));
   char buffer[32] = {};
   std::string answer;
-  while (ReadFile(from_child, buffer, sizeof(buffer), &got, nullptr) && got > 0)
+  while (ReadFile(from_child.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0)
     answer.append(buffer, got);
   EXPECT_EQ(answer, "ping-back");
-  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(process.get(), 20000), WAIT_OBJECT_0);
   DWORD code = 1;
-  GetExitCodeProcess(pi.hProcess, &code);
+  GetExitCodeProcess(process.get(), &code);
   EXPECT_EQ(code, 0u);
-  for (HANDLE h : {pi.hProcess, pi.hThread, to_child, from_child}) CloseHandle(h);
 }
 
 }  // namespace
