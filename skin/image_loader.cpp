@@ -73,7 +73,8 @@ UniqueGdiObject CreatePremultipliedBitmap(int width, int height, uint32_t** bits
   return bitmap;
 }
 
-std::unique_ptr<TImageInfo> DecodeImage(const uint8_t* bytes, size_t size, uint32_t mask, bool gray) {
+std::unique_ptr<TImageInfo> DecodeImage(const uint8_t* bytes, size_t size, uint32_t mask, bool gray,
+                                        SpareImages* spares) {
   if (bytes == nullptr || size == 0 || size > kMaxImageFileSize) return nullptr;
   int width = 0;
   int height = 0;
@@ -90,7 +91,16 @@ std::unique_ptr<TImageInfo> DecodeImage(const uint8_t* bytes, size_t size, uint3
     return nullptr;
   }
   auto image = std::make_unique<TImageInfo>();
-  image->bitmap = CreatePremultipliedBitmap(width, height, &image->bits);
+  if (spares != nullptr) {
+    for (auto spare = spares->begin(); spare != spares->end(); ++spare) {
+      if ((*spare)->width != width || (*spare)->height != height || !(*spare)->bitmap) continue;
+      image->bitmap = std::move((*spare)->bitmap);
+      image->bits = (*spare)->bits;
+      spares->erase(spare);
+      break;
+    }
+  }
+  if (!image->bitmap) image->bitmap = CreatePremultipliedBitmap(width, height, &image->bits);
   if (!image->bitmap) return nullptr;
   image->width = width;
   image->height = height;
@@ -101,12 +111,13 @@ std::unique_ptr<TImageInfo> DecodeImage(const uint8_t* bytes, size_t size, uint3
   return image;
 }
 
-std::unique_ptr<TImageInfo> LoadImage(const char* name, const char* type, uint32_t mask, bool gray) {
+std::unique_ptr<TImageInfo> LoadImage(const char* name, const char* type, uint32_t mask, bool gray,
+                                      SpareImages* spares) {
   bool resource = type != nullptr && *type != '\0';
   if (resource && !(name[0] >= '0' && name[0] <= '9')) return nullptr;
   std::vector<uint8_t> bytes = LoadImageBytes(name, type);
   if (bytes.empty()) return nullptr;
-  auto image = DecodeImage(bytes.data(), bytes.size(), mask, gray);
+  auto image = DecodeImage(bytes.data(), bytes.size(), mask, gray, spares);
   if (image && resource) image->type = type;
   return image;
 }

@@ -38,10 +38,15 @@ UniqueGdiObject CreatePremultipliedBitmap(int width, int height, uint32_t** bits
 // Decodes a picture (PNG, JPEG, BMP, GIF's first frame, and the other
 // formats stb_image reads) into a record; none when it cannot be decoded,
 // is larger than kMaxImagePixels or the bitmap cannot be made.
-std::unique_ptr<TImageInfo> DecodeImage(const uint8_t* bytes, size_t size, uint32_t mask, bool gray);
+// A record of `spares` of the picture's size, when there is one, lends its
+// bitmap (and leaves the list): a new bitmap costs the system fresh pages.
+using SpareImages = std::vector<std::unique_ptr<TImageInfo>>;
+std::unique_ptr<TImageInfo> DecodeImage(const uint8_t* bytes, size_t size, uint32_t mask, bool gray,
+                                        SpareImages* spares = nullptr);
 
 // LoadImageBytes, then DecodeImage; with a type the name must begin with a
 // digit. The record keeps type, mask and gray.
-std::unique_ptr<TImageInfo> LoadImage(const char* name, const char* type, uint32_t mask, bool gray);
+std::unique_ptr<TImageInfo> LoadImage(const char* name, const char* type, uint32_t mask, bool gray,
+                                      SpareImages* spares = nullptr);
 
 }  // namespace SkinUI

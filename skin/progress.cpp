@@ -41,6 +41,7 @@ void CProgressUI::SetMaxValue(int value) {
 }
 
 void CProgressUI::SetValue(int value) {
+  if (value == value_) return;  // nothing to repaint
   value_ = value;
   Invalidate();
 }

@@ -461,6 +461,16 @@ TEST(ImageCache, OneEntryPerNameUntilEmptied) {
   const TImageInfo* again = host.GetImageEx(file.c_str(), nullptr, 0);
   ASSERT_NE(again, nullptr);
   EXPECT_FALSE(again->alpha) << "decoded again, now without the mask";
+  // The masked pixel is whole again, in a fresh or a lent bitmap alike.
+  EXPECT_EQ(again->bits[0], 0xFFFF00FFu);
+  EXPECT_EQ(again->bits[3], kRed);
+  // A picture of another size never takes a bitmap the cache let go.
+  host.RemoveAllImages();
+  const std::string wide = Picture("cache-wide", 3, 1, std::vector<uint32_t>(3, kRed));
+  const TImageInfo* other = host.GetImageEx(wide.c_str(), nullptr, 0);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->width, 3);
+  EXPECT_EQ(other->bits[2], kRed);
   // A resource type needs a name that begins with a digit.
   EXPECT_EQ(host.AddImage("abc", "PNG"), nullptr);
   EXPECT_EQ(host.AddImage("999", "PNG"), nullptr) << "no such resource";

@@ -134,6 +134,7 @@ CSkinHostUI::~CSkinHostUI() {
   RemoveAllTimers();
   RemoveAllFonts();
   RemoveAllImages();
+  spare_images_.clear();
   RemoveAllDefaultAttributeList();
   RemoveAllOptionGroups();
   tooltip_.reset();
@@ -293,9 +294,10 @@ void CSkinHostUI::Invalidate(const RECT& rect) {
   if (window_ != nullptr) ::InvalidateRect(window_, &rect, FALSE);
 }
 
+// No GetUpdateRect first: BeginPaint hands over the same area, and asking
+// for it twice costs the window system a device context and a round trip
+// to its server on every paint.
 void CSkinHostUI::PaintPass() {
-  RECT update{};
-  if (!::GetUpdateRect(window_, &update, FALSE)) return;
   if (root_ == nullptr) {
     const korvac::ScopedPaint validate(window_);
     return;
@@ -382,6 +384,7 @@ void CSkinHostUI::PaintPass() {
     ::Rectangle(window_dc, area.left, area.top, area.right, area.bottom);
   }
   if (update_needed_) ::InvalidateRect(window_, nullptr, FALSE);
+  spare_images_.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -576,6 +579,9 @@ bool CSkinHostUI::HandleMouse(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       POINT point{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
       last_mouse_ = point;
+      // A tooltip is read while the pointer rests; once it moves on, the
+      // tooltip goes, so that it hides nothing the user heads for.
+      if (tooltip_shown_ && (point.x != tooltip_mouse_.x || point.y != tooltip_mouse_.y)) HideToolTip();
       CControlUI* under = FindControl(point);
       if (under != nullptr && under->GetManager() != this) return true;
       InputEventUI event = MakeEvent(kEventMouseMove, nullptr);
@@ -630,6 +636,7 @@ bool CSkinHostUI::HandleMouse(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: {
+      HideToolTip();
       ::SetFocus(window_);
       POINT point{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
       last_mouse_ = point;
@@ -695,6 +702,68 @@ bool CSkinHostUI::HandleMouse(UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
+namespace {
+
+// What the pointer acts on: a control that takes the focus or sets its own
+// cursor (buttons, options, edits, separators).
+struct ClickableSearch {
+  const CControlUI* owner;
+  RECT area;
+  bool hit;
+};
+CControlUI* FindClickableIn(CControlUI* control, void* data) {
+  auto* search = static_cast<ClickableSearch*>(data);
+  if (control == search->owner || !control->IsMouseEnabled()) return nullptr;
+  if ((control->GetControlFlags() & (kControlFlagTabStop | kControlFlagSetCursor)) == 0) return nullptr;
+  RECT meet;
+  if (::IntersectRect(&meet, &control->GetPos(), &search->area)) search->hit = true;
+  return nullptr;
+}
+
+// The arrow pointer's height below its hot spot, as the system places a
+// tooltip under the pointer.
+constexpr int kPointerHeight = 20;
+constexpr int kToolTipGap = 2;
+
+}  // namespace
+
+POINT CSkinHostUI::PlaceToolTip(CControlUI* control, SIZE size) const {
+  const RECT& rect = control->GetPos();
+  const POINT candidates[] = {
+      {last_mouse_.x, rect.bottom + kToolTipGap},                     // below the control
+      {last_mouse_.x - size.cx, rect.bottom + kToolTipGap},           // the same, left of the pointer
+      {last_mouse_.x, rect.top - kToolTipGap - size.cy},              // above the control
+      {last_mouse_.x - size.cx, rect.top - kToolTipGap - size.cy},
+      {last_mouse_.x, last_mouse_.y + kPointerHeight},                // below the pointer
+      {last_mouse_.x - size.cx, last_mouse_.y + kPointerHeight},
+  };
+  if (root_ == nullptr) return candidates[0];
+  for (const POINT& at : candidates) {
+    ClickableSearch search{control, RECT{at.x, at.y, at.x + size.cx, at.y + size.cy}, false};
+    root_->FindControl(FindClickableIn, &search, kFindVisible | kFindEnabled);
+    if (!search.hit) return at;
+  }
+  // Crowded all round: it vanishes as soon as the pointer moves, and lets
+  // clicks through.
+  return candidates[0];
+}
+
+// The tooltip window's size for the current text: the text as the tooltip
+// lays it out in its font, within `max_width`, and the tooltip's frame
+// around it. The tooltip itself knows its size only once it shows.
+SIZE CSkinHostUI::MeasureToolTip(int max_width) const {
+  RECT text{0, 0, max_width > 0 ? max_width : 0x7FFF, 0};
+  const korvac::WindowDc dc(tooltip_.get());
+  auto* font = reinterpret_cast<HFONT>(::SendMessageA(tooltip_.get(), WM_GETFONT, 0, 0));
+  {
+    ScopedSelect select(dc.get(), font != nullptr ? font : ::GetStockObject(DEFAULT_GUI_FONT));
+    ::DrawTextA(dc.get(), tooltip_text_.c_str(), -1, &text,
+                DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | (max_width > 0 ? DT_WORDBREAK : DT_SINGLELINE));
+  }
+  ::SendMessageA(tooltip_.get(), TTM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&text));
+  return SIZE{text.right - text.left, text.bottom - text.top};
+}
+
 void CSkinHostUI::ShowToolTip(CControlUI* control) {
   tooltip_text_ = control->GetToolTip();
   const RECT& rect = control->GetPos();
@@ -707,7 +776,8 @@ void CSkinHostUI::ShowToolTip(CControlUI* control) {
   }
   tool_ = TTTOOLINFOA{};
   tool_.cbSize = TTTOOLINFOA_V2_SIZE;
-  tool_.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;
+  // Transparent: a click where the tooltip lies reaches the control under it.
+  tool_.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE | TTF_TRANSPARENT;
   tool_.hwnd = window_;
   tool_.uId = reinterpret_cast<UINT_PTR>(window_);
   tool_.hinst = GetInstance();
@@ -715,13 +785,30 @@ void CSkinHostUI::ShowToolTip(CControlUI* control) {
   tool_.rect = rect;
   ::SendMessageA(tooltip_.get(), made ? TTM_SETTOOLINFOA : TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool_));
   ::SendMessageA(tooltip_.get(), TTM_SETMAXTIPWIDTH, 0, control->GetToolTipWidth());
-  POINT below{last_mouse_.x, rect.bottom + 2};
-  ::ClientToScreen(window_, &below);
-  ::SendMessageA(tooltip_.get(), TTM_TRACKPOSITION, 0, MAKELPARAM(below.x, below.y));
+  const SIZE estimate = MeasureToolTip(control->GetToolTipWidth());
+  POINT at = PlaceToolTip(control, estimate);
+  ::ClientToScreen(window_, &at);
+  ::SendMessageA(tooltip_.get(), TTM_TRACKPOSITION, 0, MAKELPARAM(at.x, at.y));
   ::SendMessageA(tooltip_.get(), TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool_));
+  // Shown, the tooltip has its true size; placed again by it when the
+  // estimate was off, before anything is painted.
+  RECT shown{};
+  ::GetWindowRect(tooltip_.get(), &shown);
+  const SIZE size{shown.right - shown.left, shown.bottom - shown.top};
+  if (size.cx != estimate.cx || size.cy != estimate.cy) {
+    POINT again = PlaceToolTip(control, size);
+    ::ClientToScreen(window_, &again);
+    if (again.x != at.x || again.y != at.y) {
+      ::SendMessageA(tooltip_.get(), TTM_TRACKPOSITION, 0, MAKELPARAM(again.x, again.y));
+    }
+  }
+  tooltip_shown_ = true;
+  tooltip_mouse_ = last_mouse_;
 }
 
 void CSkinHostUI::HideToolTip() {
+  if (!tooltip_shown_) return;
+  tooltip_shown_ = false;
   if (tooltip_) ::SendMessageA(tooltip_.get(), TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool_));
 }
 
@@ -1127,14 +1214,18 @@ const TImageInfo* CSkinHostUI::AddImage(const char* name, const char* type, uint
   if (name == nullptr || *name == '\0') return nullptr;
   auto it = images_.find(name);
   if (it != images_.end()) return it->second.get();
-  std::unique_ptr<TImageInfo> image = LoadImage(name, type, mask, gray);
+  std::unique_ptr<TImageInfo> image = LoadImage(name, type, mask, gray, &spare_images_);
   if (!image) return nullptr;
   return images_.emplace(name, std::move(image)).first->second.get();
 }
 
 bool CSkinHostUI::RemoveImage(const char* name) { return images_.erase(name) > 0; }
 
-void CSkinHostUI::RemoveAllImages() { images_.clear(); }
+void CSkinHostUI::RemoveAllImages() {
+  spare_images_.clear();
+  for (auto& [name, image] : images_) spare_images_.push_back(std::move(image));
+  images_.clear();
+}
 
 void CSkinHostUI::ReloadImages() {
   for (auto& [name, image] : images_) {

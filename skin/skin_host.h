@@ -219,6 +219,10 @@ class CSkinHostUI {
   void ReapFromMaps(CControlUI* control);
   void ShowToolTip(CControlUI* control);
   void HideToolTip();
+  // Where the tooltip of `control`, `size` large, hides no other control
+  // the pointer acts on; client coordinates.
+  POINT PlaceToolTip(CControlUI* control, SIZE size) const;
+  SIZE MeasureToolTip(int max_width) const;
   void DestroyDelayedCleanup();
   void DropOffscreen();
   bool HandleMouse(UINT message, WPARAM wparam, LPARAM lparam);
@@ -235,6 +239,8 @@ class CSkinHostUI {
   UniqueWindow tooltip_;
   TTTOOLINFOA tool_{};
   std::string tooltip_text_;
+  bool tooltip_shown_ = false;
+  POINT tooltip_mouse_{};  // where the pointer rested when it was shown
   BYTE opacity_ = 255;
   bool show_update_rect_ = false;
 
@@ -272,6 +278,10 @@ class CSkinHostUI {
   std::map<std::string, CControlUI*> names_;
   std::map<std::string, std::vector<CControlUI*>> option_groups_;
   std::map<std::string, std::unique_ptr<TImageInfo>> images_;
+  // The bitmaps of the pictures RemoveAllImages let go: the repaint that
+  // follows decodes the pictures again into those of their size, and frees
+  // the others when it ends.
+  SpareImages spare_images_;
   std::map<std::string, std::string> default_lists_;
   CSkinHostUI* parent_resource_ = nullptr;
 

@@ -340,8 +340,55 @@ TEST(SkinHost, TooltipsShowOnlyForControlsWithATooltipText) {
   ::SendMessageA(tooltip, TTM_GETTEXTA, sizeof(text), reinterpret_cast<LPARAM>(&tool));
   EXPECT_STREQ(text, "安装路径选择");
 
+  window.Post(WM_MOUSEMOVE, 0, 200, 50);
+  EXPECT_TRUE(::IsWindowVisible(tooltip)) << "the pointer still rests";
+  window.Post(WM_MOUSEMOVE, 0, 203, 51);
+  EXPECT_FALSE(::IsWindowVisible(tooltip)) << "hidden once the pointer moves on, even within the control";
+  window.Post(WM_MOUSEHOVER, 0, 203, 51);
+  EXPECT_TRUE(::IsWindowVisible(tooltip)) << "back after the next rest";
+  window.Post(WM_LBUTTONDOWN, MK_LBUTTON, 203, 51);
+  window.Post(WM_LBUTTONUP, 0, 203, 51);
+  EXPECT_FALSE(::IsWindowVisible(tooltip)) << "hidden by a click";
+
+  window.Post(WM_MOUSEHOVER, 0, 203, 51);
+  ASSERT_TRUE(::IsWindowVisible(tooltip));
   window.Post(WM_MOUSELEAVE, 0, 0, 0);
   EXPECT_FALSE(::IsWindowVisible(tooltip)) << "hidden when the mouse leaves the window";
+}
+
+// A field with a button right below it, as the installer's folder panel
+// has: the field's tooltip shows where it hides neither button, wherever
+// the pointer rests on the field.
+TEST(SkinHost, TooltipsHideNoControlThePointerActsOn) {
+  TestWindow window("<Window size=\"300,200\"><VerticalLayout>"
+                    "<Control height=\"40\"/>"
+                    "<HorizontalLayout height=\"20\"><Probe name=\"field\" tooltip=\"安装目录\"/>"
+                    "<Probe name=\"side\" width=\"40\" tabstop=\"true\"/></HorizontalLayout>"
+                    "<Probe name=\"below\" height=\"20\" tabstop=\"true\"/><Control/>"
+                    "</VerticalLayout></Window>");
+  window.Show();
+  auto screen_rect = [&](const char* name) {
+    RECT rect = window.Probe(name)->GetPos();
+    ::MapWindowPoints(window.GetHWND(), HWND_DESKTOP, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+  };
+  for (int x : {10, 130, 255}) {
+    SCOPED_TRACE("pointer at x " + std::to_string(x));
+    window.Post(WM_MOUSEMOVE, 0, x, 50);
+    window.Post(WM_MOUSEHOVER, 0, x, 50);
+    HWND tooltip = FindToolTip(window.GetHWND());
+    ASSERT_NE(tooltip, nullptr);
+    ASSERT_TRUE(::IsWindowVisible(tooltip));
+    RECT tip{};
+    ::GetWindowRect(tooltip, &tip);
+    RECT meet{};
+    for (const char* clickable : {"below", "side"}) {
+      const RECT target = screen_rect(clickable);
+      EXPECT_FALSE(::IntersectRect(&meet, &tip, &target)) << "covers " << clickable;
+    }
+    window.Post(WM_MOUSEMOVE, 0, x + 1, 50);
+    EXPECT_FALSE(::IsWindowVisible(tooltip));
+  }
 }
 
 TEST(SkinHost, MinInfoLimitsTheWindowSize) {

@@ -4,6 +4,7 @@
 // the screen's pixels, what it left with Windows' own APIs. Each step is also
 // saved as a picture under the build tree (window-shots/) to be looked at.
 #include <windows.h>
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -160,6 +161,33 @@ int FilledWidth(const std::vector<uint32_t>& row, const std::vector<uint32_t>& f
     ++width;
   }
   return width;
+}
+
+// Waits up to `timeout_ms` for a tooltip window of `owner` to show; its
+// place on the screen.
+bool WaitForToolTip(HWND owner, RECT* place, int timeout_ms = 5000) {
+  struct Search {
+    HWND owner;
+    HWND found;
+  };
+  for (int waited = 0;; waited += 100) {
+    Search search{owner, nullptr};
+    EnumWindows(
+        [](HWND hwnd, LPARAM data) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(data);
+          char name[64] = {};
+          GetClassNameA(hwnd, name, sizeof(name));
+          if (_stricmp(name, TOOLTIPS_CLASSA) != 0 || !IsWindowVisible(hwnd) ||
+              GetWindow(hwnd, GW_OWNER) != s->owner)
+            return TRUE;
+          s->found = hwnd;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.found != nullptr) return GetWindowRect(search.found, place) != FALSE;
+    if (waited >= timeout_ms) return false;
+    Sleep(100);
+  }
 }
 
 // A part of the screen as ImageMagick sees it, saved for people to look at.
@@ -507,10 +535,21 @@ TEST_F(InstallerWindowE2E, PanelPickerAndResetSetTheFolder) {
   Open();
   Click(kCustom);
   TypeFolder(root_.path() + "Typed\\");
-  // The pointer leaves the folder box first, as a hand does: the box's
-  // tooltip lies over the reset button while it shows.
-  Click(kPanelTitle);
+  // The pointer rests on the folder box's end until the box's tooltip
+  // shows; it hides nothing the user can click, and the reset button
+  // takes the click at once.
+  RECT tip{};
+  ASSERT_TRUE(WaitForToolTip(window_, &tip)) << "the folder box's tooltip did not show";
+  Shot("install-3-tooltip");
+  POINT reset{kResetFolder.x, kResetFolder.y};
+  ClientToScreen(window_, &reset);
+  EXPECT_FALSE(PtInRect(&tip, reset)) << "the tooltip lies over the reset button";
   Click(kResetFolder);
+  // The box's tooltip went when the pointer moved; resting on the button
+  // may have brought the button's own, elsewhere.
+  RECT after{};
+  EXPECT_TRUE(!WaitForToolTip(window_, &after, 0) || !EqualRect(&after, &tip))
+      << "the folder box's tooltip stays after the pointer moved";
   Shot("install-3-reset");
   Click(kInstallNow);
   for (int i = 0; i < 600 && !PathExists(desktop_link_); ++i) Sleep(100);
