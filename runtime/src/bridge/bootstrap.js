@@ -125,7 +125,8 @@
   // The page's thread may not block on shared memory, so it watches it, but
   // only briefly: a call still unanswered after SPIN_MS waits in a request
   // the runtime holds until the answer is on its way (or a little while, so
-  // the page keeps to its deadline), which costs no processor time. The
+  // the page keeps to its deadline), which costs no processor time; after
+  // such a wait the answer is watched for only 1 ms before the next. The
   // pieces of a long answer after the first are on their way already.
   function answered(ctl, deadline, first) {
     var until = apply(clock, Date, []) + SPIN_MS;
@@ -138,7 +139,7 @@
       }
       if (load(ctl, 0) === 2) return true;
       post(WAIT, true, url + '@WAIT_SUFFIX@');
-      until = apply(clock, Date, []) + SPIN_MS;
+      until = apply(clock, Date, []) + 1;
     }
   }
   function viaWorker(call) {

@@ -37,10 +37,11 @@ class Bridge {
   // included) before its call fails instead of freezing every window.
   static constexpr int kWorkerWaitMs = 20000;
   // How long the page watches the shared memory for an answer before it
-  // waits in a request instead, and how long the runtime holds such a
-  // request while the answer is not ready (the page then checks its
-  // deadline and waits again).
-  static constexpr int kSpinMs = 2;
+  // waits in a request instead (longer than nearly every call takes, even
+  // on a busy machine: a request costs some milliseconds more), and how
+  // long the runtime holds such a request while the answer is not ready
+  // (the page then checks its deadline and waits again).
+  static constexpr int kSpinMs = 10;
   static constexpr int kWaitHoldMs = 250;
   // Marks a waiting request's address.
   static constexpr const char* kWaitSuffix = "?wait";
