@@ -14,7 +14,8 @@ BrowserImpl::BrowserImpl(int id, CefRefPtr<CefClient> client, bool is_popup, HWN
       client_(client),
       is_popup_(is_popup),
       opener_(opener),
-      pickers_(std::make_unique<PagePickers>(this)) {
+      pickers_(std::make_unique<PagePickers>(this)),
+      page_input_(std::make_unique<PageInput>(this)) {
   RegisterEvents();
 }
 
@@ -40,6 +41,7 @@ bool BrowserImpl::CreateHostWindow(const CefWindowInfo& info) {
   width_ = client.right - client.left;
   height_ = client.bottom - client.top;
   close_.OnWindowCreated();
+  page_input_->OnWindowCreated(hwnd_);
   return true;
 }
 
@@ -72,7 +74,8 @@ void BrowserImpl::BeginAttach(const std::string& target_id, const std::string& s
                                           {"requestStage", "Response"}}})}});
   SendCommand("Page.addScriptToEvaluateOnNewDocument",
               {{"source", bridge.Script()}, {"runImmediately", in_current_document}});
-  pickers_->Attach(in_current_document);
+  pickers_->Attach();
+  world_.Attach(in_current_document);
   // A page that is not focused gets no caret and drops key events.
   SendCommand("Emulation.setFocusEmulationEnabled", {{"enabled", true}});
   // The page's workers are announced, so the bridge's own gets its binding.
@@ -216,7 +219,7 @@ void BrowserImpl::RegisterEvents() {
 
 void BrowserImpl::OnSessionEvent(const std::string& method, const Json& params) {
   if (method == "Page.frameNavigated" || method == "Page.frameAttached") NoteFrame(method, params);
-  if (pickers_->OnSessionEvent(method, params)) return;
+  if (world_.OnSessionEvent(method, params) || pickers_->OnSessionEvent(method, params)) return;
   if (reader_events_.Dispatch(method, params) || !ui_events_.Handles(method)) return;
   CefRefPtr<BrowserImpl> self(this);
   Runtime::Get()->ui().Post([self, method, params] { self->OnUiEvent(method, params); });
@@ -465,6 +468,7 @@ void BrowserImpl::OnWindowDestroyed() {
   frames_.Seal();
   dialog_.reset();
   pickers_->Dismiss();
+  page_input_->OnWindowDestroyed();
   Runtime* runtime = Runtime::Get();
   std::string target = target_id();
   if (runtime) {

@@ -17,7 +17,9 @@
 #include "browser/screencast_pipeline.h"
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
+#include "page_input/page_input.h"
 #include "pickers/page_pickers.h"
+#include "pickers/page_world.h"
 #include "protocol/event_dispatcher.h"
 #include "protocol/json_util.h"
 
@@ -101,8 +103,13 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
 
   CefRefPtr<CefClient> client() { return client_; }
   State state() const { return close_.state(); }
+  // The runtime's own script world in the page, which the features below
+  // share.
+  PageWorld& world() { return world_; }
   // Select lists and file choosers of the page.
   PagePickers& pickers() { return *pickers_; }
+  // Clipboard, context menu, cursor, tooltips and input method.
+  PageInput& page_input() { return *page_input_; }
   HWND hwnd() const { return hwnd_; }
 
   // CefBrowser
@@ -179,7 +186,9 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   std::atomic<bool> loading_{false};
   int width_ = 0, height_ = 0;
   std::unique_ptr<JsDialog> dialog_;  // the page's open dialog
+  PageWorld world_{this};             // before the features that add to it
   std::unique_ptr<PagePickers> pickers_;
+  std::unique_ptr<PageInput> page_input_;
   int dialogs_shown_ = 0;             // by the current document
   bool dialogs_blocked_ = false;      // the user asked for no more of them
 

@@ -168,7 +168,14 @@ void BrowserWindow::Paint(HWND hwnd) {
 LRESULT BrowserWindow::Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   // An open select list takes the keyboard, the wheel over it and clicks.
   if (browser_->pickers().OnWindowMessage(msg, wp, lp)) return 0;
+  const bool ime = (msg >= WM_IME_STARTCOMPOSITION && msg <= WM_IME_COMPOSITION) ||
+                   (msg >= WM_IME_SETCONTEXT && msg <= WM_IME_KEYUP);
+  LRESULT ime_result = 0;
+  if (ime && browser_->page_input().OnImeMessage(msg, wp, lp, &ime_result)) return ime_result;
   switch (msg) {
+    case WM_SETCURSOR:
+      if (browser_->page_input().OnSetCursor(reinterpret_cast<HWND>(wp), lp)) return TRUE;
+      break;
     case WM_PAINT:
       Paint(hwnd);
       return 0;
@@ -183,6 +190,7 @@ LRESULT BrowserWindow::Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
+      browser_->page_input().OnMouseDown(msg, lp);
       SetCapture(hwnd);
       SetFocus(hwnd);
       buttons_ |= kLeftButton;
@@ -194,6 +202,7 @@ LRESULT BrowserWindow::Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       Mouse("mouseReleased", lp, wp, "left", 1);
       return 0;
     case WM_RBUTTONDOWN:
+      browser_->page_input().OnMouseDown(msg, lp);
       buttons_ |= kRightButton;
       Mouse("mousePressed", lp, wp, "right", 1);
       return 0;
@@ -202,6 +211,7 @@ LRESULT BrowserWindow::Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       Mouse("mouseReleased", lp, wp, "right", 1);
       return 0;
     case WM_MBUTTONDOWN:
+      browser_->page_input().OnMouseDown(msg, lp);
       buttons_ |= kMiddleButton;
       Mouse("mousePressed", lp, wp, "middle", 1);
       return 0;
@@ -210,12 +220,19 @@ LRESULT BrowserWindow::Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       Mouse("mouseReleased", lp, wp, "middle", 1);
       return 0;
     case WM_MOUSEWHEEL:
+      browser_->page_input().OnWheel();
       Wheel(hwnd, wp, lp, false);
       return 0;
     case WM_MOUSEHWHEEL:
       Wheel(hwnd, wp, lp, true);
       return 0;
     case WM_KEYDOWN:
+      if (!browser_->page_input().OnKeyDown(wp, false)) Key("rawKeyDown", wp, lp);
+      return 0;
+    case WM_SYSKEYDOWN:
+      // F10 is a system key; with Shift it asks for the context menu.
+      if (wp != VK_F10) break;
+      browser_->page_input().OnKeyDown(wp, true);
       Key("rawKeyDown", wp, lp);
       return 0;
     case WM_KEYUP:

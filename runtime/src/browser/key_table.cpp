@@ -23,6 +23,9 @@ constexpr KeyName kKeys[] = {
     {VK_MENU, "Alt", "AltLeft"},
     {VK_SPACE, " ", "Space"},
     {VK_F5, "F5", "F5"},
+    {VK_F10, "F10", "F10"},
+    {VK_INSERT, "Insert", "Insert"},
+    {VK_APPS, "ContextMenu", "ContextMenu"},
 };
 
 }  // namespace

@@ -48,7 +48,7 @@ bool Attribute(const Json& node, const char* name, std::string* value) {
 
 }  // namespace
 
-PagePickers::PagePickers(BrowserImpl* browser) : browser_(browser), world_(browser) {
+PagePickers::PagePickers(BrowserImpl* browser) : browser_(browser), world_(browser->world()) {
   world_.AddScript(kSelectListScript);
   world_.Handle("select", [browser](const PageWorld::Message& m) {
     browser->pickers().OnSelect(m);
@@ -62,8 +62,7 @@ PagePickers::PagePickers(BrowserImpl* browser) : browser_(browser), world_(brows
 
 PagePickers::~PagePickers() = default;
 
-void PagePickers::Attach(bool in_current_document) {
-  world_.Attach(in_current_document);
+void PagePickers::Attach() {
   // File inputs tell the runtime instead of opening a dialog the engine
   // cannot show.
   browser_->SendCommand("Page.setInterceptFileChooserDialog", {{"enabled", true}});
@@ -82,7 +81,6 @@ bool PagePickers::OnSessionEvent(const std::string& method, const Json& params) 
         self.CloseList();
     });
   }
-  if (world_.OnSessionEvent(method, params)) return true;
   if (method == "Page.fileChooserOpened") {
     CefRefPtr<BrowserImpl> browser(browser_);
     Runtime::Get()->ui().Post([browser, params] { browser->pickers().OnFileChooser(params); });

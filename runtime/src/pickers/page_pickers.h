@@ -27,15 +27,13 @@ class PagePickers {
   PagePickers& operator=(const PagePickers&) = delete;
 
   // In the page's set-up, before its first navigation.
-  void Attach(bool in_current_document);
+  void Attach();
   // Reader thread: true when the event was the pickers' alone.
   bool OnSessionEvent(const std::string& method, const Json& params);
   // The browser window's messages; true when an open list took the message.
   bool OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp);
   // The browser closes: an open list or dialog goes without an answer.
   void Dismiss();
-
-  PageWorld& world() { return world_; }
 
  private:
   void OnSelect(const PageWorld::Message& message);
@@ -47,7 +45,7 @@ class PagePickers {
   void RunFileChooser(long long node, const std::string& mode, const Json& described);
 
   BrowserImpl* browser_;
-  PageWorld world_;
+  PageWorld& world_;  // the browser's
   // The open list and the page's name for it.
   std::unique_ptr<SelectPopup> list_;
   std::string list_frame_;

@@ -115,7 +115,9 @@ bool PageWorld::OnSessionEvent(const std::string& method, const Json& params) {
   auto handler = handlers_.find(message.kind);
   if (handler == handlers_.end()) return true;
   Handler run = handler->second;
-  Runtime::Get()->ui().Post([run, message] { run(message); });
+  // The browser outlives the handlers' work on its message.
+  CefRefPtr<BrowserImpl> keep(browser_);
+  Runtime::Get()->ui().Post([keep, run, message] { run(message); });
   return true;
 }
 
@@ -129,7 +131,7 @@ int PageWorld::ContextOf(const std::string& frame_id) {
 }
 
 void PageWorld::Evaluate(const std::string& frame_id, const std::string& expression,
-                         bool by_value, Result done) {
+                         bool by_value, Result done, bool user_gesture) {
   Runtime* runtime = Runtime::Get();
   const int context = ContextOf(frame_id);
   const std::string session = browser_->session();
@@ -138,6 +140,7 @@ void PageWorld::Evaluate(const std::string& frame_id, const std::string& express
     return;
   }
   Json params = {{"expression", expression}, {"contextId", context}, {"returnByValue", by_value}};
+  if (user_gesture) params["userGesture"] = true;
   if (!runtime->devtools().Send("Runtime.evaluate", params, session, done) && done)
     done(Json(), Json{{"message", "the engine is gone"}});
 }

@@ -16,7 +16,7 @@ class BrowserImpl;
 // page cannot see the world's globals, call its binding or read what it
 // sends: the binding exists only in contexts of the world's name, and a
 // message is taken only from a context the engine announced as the world's
-// in a frame of this page. Features add their scripts (Scripts()) and take
+// in a frame of this page. Features add their scripts (AddScript) and take
 // the messages of their kind ("k") on the UI thread.
 class PageWorld {
  public:
@@ -54,9 +54,11 @@ class PageWorld {
   // The world's context in a frame; 0 when there is none (yet).
   int ContextOf(const std::string& frame_id);
   // Evaluates in the world's context of a frame; the result arrives on the
-  // reader thread. A frame without the world gets an error at once.
+  // reader thread. A frame without the world gets an error at once. With
+  // user_gesture the page sees the user's activation (a paste the user
+  // asked for).
   void Evaluate(const std::string& frame_id, const std::string& expression, bool by_value,
-                Result done);
+                Result done, bool user_gesture = false);
 
  private:
   BrowserImpl* browser_;
