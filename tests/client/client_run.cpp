@@ -90,7 +90,7 @@ ClientRun::~ClientRun() {
 }
 
 bool ClientRun::Start(const std::wstring& arguments, const std::wstring& current_folder,
-                      std::optional<POINT> position) {
+                      std::optional<POINT> position, DWORD creation_flags) {
   if (!copy_failures_.empty()) {
     fprintf(stderr, "the client's copy in %s is incomplete: %s\n",
             korvac::WideToUtf8(folder_).c_str(), copy_failures_.c_str());
@@ -106,8 +106,8 @@ bool ClientRun::Start(const std::wstring& arguments, const std::wstring& current
     startup.dwY = static_cast<DWORD>(position->y);
   }
   PROCESS_INFORMATION started{};
-  if (!CreateProcessW(exe().c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      current_folder.empty() ? nullptr : current_folder.c_str(), &startup,
+  if (!CreateProcessW(exe().c_str(), command_line.data(), nullptr, nullptr, FALSE, creation_flags,
+                      nullptr, current_folder.empty() ? nullptr : current_folder.c_str(), &startup,
                       &started)) {
     fprintf(stderr, "CreateProcess of %s failed: error %lu\n", korvac::WideToUtf8(exe()).c_str(),
             GetLastError());

@@ -39,9 +39,10 @@ class ClientRun {
 
   // Starts the copy; arguments follow the quoted program path. A position
   // is handed over as the start-up position (STARTF_USEPOSITION), where the
-  // system puts the process's first default-placed window.
+  // system puts the process's first default-placed window; creation_flags
+  // go to CreateProcess.
   bool Start(const std::wstring& arguments, const std::wstring& current_folder = L"",
-             std::optional<POINT> position = std::nullopt);
+             std::optional<POINT> position = std::nullopt, DWORD creation_flags = 0);
   DWORD process_id() const { return process_id_; }
   bool Running() const;
 

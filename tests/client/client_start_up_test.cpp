@@ -127,6 +127,16 @@ TEST_F(ClientStartUpTest, CacheLiesUnderTheClientFolderWhateverTheCurrentFolder)
   EXPECT_FALSE(FolderExists(elsewhere + L"browserCache"));
 }
 
+TEST_F(ClientStartUpTest, StartsWithoutAConsoleAsTheInstallerAndTheDesktopStartIt) {
+  // This test program has a console, and so would every client it starts
+  // plainly; a user's client has none.
+  ClientRun run(L"no-console");
+  ASSERT_TRUE(run.Start(L"ignore-update " + HostRule(server_.port()), L"", std::nullopt,
+                        DETACHED_PROCESS));
+  ASSERT_TRUE(server_.WaitForReportStartingWith("main|", 60s)) << "the start page did not load";
+  EXPECT_EQ(run.CloseAndWait(30s), std::optional<DWORD>(0));
+}
+
 // The texts of a dialog's static controls, one per line.
 std::wstring StaticTextsOf(HWND dialog) {
   std::wstring texts;

@@ -275,9 +275,13 @@ bool EngineProcess::StartUnderWine(CefRefPtr<CommandLineImpl> command_line,
   si.hStdOutput = wrapper_end;
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION pi = {};
-  // No CREATE_NO_WINDOW: with it Wine gives a Linux program /dev/null for
-  // its standard handles.
-  if (!CreateProcessW(kPerl, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+  // Wine hands a Linux program the standard handles given here only when
+  // it is not to get a console of its own: a process without a console (the
+  // client started from the installer, the desktop or the shell) would
+  // otherwise make its Linux child a new console's and give it /dev/null
+  // instead, and so would CREATE_NO_WINDOW. The engine needs no console.
+  if (!CreateProcessW(kPerl, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                      nullptr, &si, &pi))
     return false;
   const UniqueHandle thread(pi.hThread);  // Wine gives none for a Linux program
   process_.reset(pi.hProcess);
