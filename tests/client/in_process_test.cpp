@@ -28,6 +28,7 @@
 #include "include/cef_command_line.h"
 #include "include/cef_process_message.h"
 #include "include/cef_task.h"
+#include "include/wrapper/cef_closure_task.h"
 #include "tests/support/loopback_server.h"
 
 namespace korvac_test {
@@ -113,20 +114,10 @@ class TestPageApp : public cefBrowserApp {
   CefRefPtr<RecordingHandle> handler_;
 };
 
-class FunctionTask : public CefTask {
- public:
-  explicit FunctionTask(std::function<void()> run) : run_(std::move(run)) {}
-  void Execute() override { run_(); }
-
- private:
-  std::function<void()> run_;
-  IMPLEMENT_REFCOUNTING(FunctionTask);
-};
-
 // Sends one message from the browser side, on the UI thread.
 void SendToRenderer(CefRefPtr<RecordingHandle> handler, const std::string& name,
                     const std::vector<std::wstring>& entries) {
-  CefPostTask(TID_UI, new FunctionTask([handler, name, entries] {
+  CefPostTask(TID_UI, CefCreateClosureTask([handler, name, entries] {
                 CefRefPtr<CefBrowser> browser = handler->first();
                 if (!browser) return;
                 CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(name);
@@ -137,7 +128,9 @@ void SendToRenderer(CefRefPtr<RecordingHandle> handler, const std::string& name,
               }));
 }
 
-void RunOnUi(std::function<void()> run) { CefPostTask(TID_UI, new FunctionTask(std::move(run))); }
+void RunOnUi(std::function<void()> run) {
+  CefPostTask(TID_UI, CefCreateClosureTask(std::move(run)));
+}
 
 // Loads the address into the main frame and returns what the frame shows
 // once the error page is in: its body markup and text, as the
@@ -289,7 +282,7 @@ SessionResults RunSession() {
     }
     handler->CloseEveryBrowser(true);  // from this thread: moves itself to the UI thread
     // Should no browser have opened, nothing would end the loop.
-    CefPostDelayedTask(TID_UI, new FunctionTask([] { CefQuitMessageLoop(); }), 30000);
+    CefPostDelayedTask(TID_UI, CefCreateClosureTask([] { CefQuitMessageLoop(); }), 30000);
     driver_done = true;
   });
 

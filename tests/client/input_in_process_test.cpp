@@ -27,6 +27,7 @@
 #include "e2e_support.h"
 #include "include/cef_app.h"
 #include "include/cef_task.h"
+#include "include/wrapper/cef_closure_task.h"
 #include "tests/support/loopback_server.h"
 #include "real_input.h"
 
@@ -54,23 +55,13 @@ class InputPageApp : public cefBrowserApp {
   CefRefPtr<cefHandle> handler_;
 };
 
-class FunctionTask : public CefTask {
- public:
-  explicit FunctionTask(std::function<void()> run) : run_(std::move(run)) {}
-  void Execute() override { run_(); }
-
- private:
-  std::function<void()> run_;
-  IMPLEMENT_REFCOUNTING(FunctionTask);
-};
-
 // Runs on the UI thread, which owns the window and its input context, and
 // waits for it.
 template <typename Result>
 Result OnUi(std::function<Result()> run) {
   std::packaged_task<Result()> task(std::move(run));
   std::future<Result> done = task.get_future();
-  CefPostTask(TID_UI, new FunctionTask([&task] { task(); }));
+  CefPostTask(TID_UI, CefCreateClosureTask([&task] { task(); }));
   return done.get();
 }
 
@@ -240,7 +231,7 @@ TEST(InputInProcessTest, CursorTooltipAndComposition) {
             "committed: " + eval("compositions.join('|') + '/' + field.value"));
     }
     handler->CloseEveryBrowser(true);
-    CefPostDelayedTask(TID_UI, new FunctionTask([] { CefQuitMessageLoop(); }), 30000);
+    CefPostDelayedTask(TID_UI, CefCreateClosureTask([] { CefQuitMessageLoop(); }), 30000);
   });
   CefRunMessageLoop();
   driver.join();
