@@ -106,12 +106,19 @@ bool ClientRun::Start(const std::wstring& arguments, const std::wstring& current
     startup.dwY = static_cast<DWORD>(position->y);
   }
   PROCESS_INFORMATION started{};
-  if (!CreateProcessW(exe().c_str(), command_line.data(), nullptr, nullptr, FALSE, creation_flags,
-                      nullptr, current_folder.empty() ? nullptr : current_folder.c_str(), &startup,
-                      &started)) {
+  // Wine under load now and then fails a process's creation with an internal
+  // error that a second attempt does not meet; any other failure is final.
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessW(exe().c_str(), command_line.data(), nullptr, nullptr, FALSE,
+                       creation_flags, nullptr,
+                       current_folder.empty() ? nullptr : current_folder.c_str(), &startup,
+                       &started))
+      break;
+    const DWORD error = GetLastError();
     fprintf(stderr, "CreateProcess of %s failed: error %lu\n", korvac::WideToUtf8(exe()).c_str(),
-            GetLastError());
-    return false;
+            error);
+    if (error != ERROR_INTERNAL_ERROR || attempt == 3) return false;
+    Sleep(500);
   }
   korvac::UniqueHandle thread(started.hThread);
   process_.reset(started.hProcess);
