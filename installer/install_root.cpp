@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "common/unique_handle.h"
+#include "installer/paths.h"
 
 namespace korvac {
 namespace {
@@ -82,9 +83,7 @@ std::string SelectInstallDrive(const std::vector<std::string>& roots, char syste
 }
 
 void FindDefaultInstallRoot(std::string& path) {
-  char program_files[MAX_PATH] = {};
-  SHGetSpecialFolderPathA(nullptr, program_files, CSIDL_PROGRAM_FILES, FALSE);
-  path = program_files;
+  path = ShellFolder(CSIDL_PROGRAM_FILES);
 
   char system_folder[MAX_PATH] = {};
   GetSystemDirectoryA(system_folder, MAX_PATH);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "installer/install_log.h"
+#include "installer/paths.h"
 
 namespace korvac {
 
@@ -39,18 +40,17 @@ CInstallTask::~CInstallTask() {
   if (thread_) WaitForSingleObject(thread_.get(), INFINITE);
 }
 
-void CInstallTask::Prepare() {
+UniqueHandle CreateTaskRunEvent() {
   char event_name[64] = {};
   std::snprintf(event_name, sizeof(event_name), "korvac_task_event_%d",
                 static_cast<int>(GetTickCount()));
-  run_event_.reset(CreateEventA(nullptr, TRUE, FALSE, event_name));
+  return UniqueHandle(CreateEventA(nullptr, TRUE, FALSE, event_name));
+}
 
-  char folder[MAX_PATH] = {};
-  SHGetSpecialFolderPathA(nullptr, folder, CSIDL_PROGRAMS, FALSE);
-  programs_folder_ = folder;
-  folder[0] = '\0';
-  SHGetSpecialFolderPathA(nullptr, folder, CSIDL_DESKTOP, FALSE);
-  desktop_folder_ = folder;
+void CInstallTask::Prepare() {
+  run_event_ = CreateTaskRunEvent();
+  programs_folder_ = ShellFolder(CSIDL_PROGRAMS);
+  desktop_folder_ = ShellFolder(CSIDL_DESKTOP);
   char temporary[MAX_PATH] = {};
   const DWORD length = GetTempPathA(MAX_PATH, temporary);
   if (length >= 1 && length < MAX_PATH) temporary_folder_ = temporary;

@@ -34,6 +34,10 @@ constexpr char kUpdateMarker[] = "update\\upgrade.ini";
 // What the window tells the user about a failure (code page 936).
 const char* InstallFailureText(InstallFailure failure);
 
+// The event a task makes when it is prepared (manual reset, not signalled,
+// named after the tick count). Nothing opens or waits on it.
+UniqueHandle CreateTaskRunEvent();
+
 class InstallLog;
 class ZipReader;
 

@@ -1,6 +1,7 @@
 #include "installer/paths.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cctype>
 #include <cstdio>
@@ -129,6 +130,12 @@ bool FolderExists(const std::string& path) {
   WIN32_FIND_DATAA found{};
   UniqueFindHandle find(FindFirstFileA(copy.c_str(), &found));
   return find && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::string ShellFolder(int csidl) {
+  char folder[MAX_PATH] = {};
+  if (!SHGetSpecialFolderPathA(nullptr, folder, csidl, FALSE)) return std::string();
+  return folder;
 }
 
 bool WriteWholeFile(const std::string& path, const void* data, size_t size) {

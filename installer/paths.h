@@ -22,6 +22,10 @@ bool MakeDirectories(const std::string& path);
 
 bool FolderExists(const std::string& path);
 
+// The current user's shell folder `csidl` (CSIDL_DESKTOP, CSIDL_PROGRAMS,
+// ...); empty when the shell has none.
+std::string ShellFolder(int csidl);
+
 // Creates or truncates the file and writes `data` to it; false when it
 // cannot be opened or not every byte reached it (a full disk, for one).
 bool WriteWholeFile(const std::string& path, const void* data, size_t size);

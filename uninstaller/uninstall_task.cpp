@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "installer/install_task.h"
 #include "installer/paths.h"
 #include "uninstaller/folder_guard.h"
 
@@ -123,17 +124,9 @@ CUnInstallTask::~CUnInstallTask() {
 }
 
 void CUnInstallTask::Prepare() {
-  char event_name[64] = {};
-  std::snprintf(event_name, sizeof(event_name), "korvac_task_event_%d",
-                static_cast<int>(GetTickCount()));
-  run_event_.reset(CreateEventA(nullptr, TRUE, FALSE, event_name));
-
-  char folder[MAX_PATH] = {};
-  SHGetSpecialFolderPathA(nullptr, folder, CSIDL_PROGRAMS, FALSE);
-  programs_folder_ = folder;
-  folder[0] = '\0';
-  SHGetSpecialFolderPathA(nullptr, folder, CSIDL_DESKTOP, FALSE);
-  desktop_folder_ = folder;
+  run_event_ = CreateTaskRunEvent();
+  programs_folder_ = ShellFolder(CSIDL_PROGRAMS);
+  desktop_folder_ = ShellFolder(CSIDL_DESKTOP);
 }
 
 bool CUnInstallTask::Start(HWND window) {

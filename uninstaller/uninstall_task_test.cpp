@@ -18,6 +18,7 @@
 #include "common/unique_handle.h"
 #include "tests/support/files.h"
 #include "tests/support/folder_links.h"
+#include "installer/paths.h"
 #include "uninstaller/folder_guard.h"
 
 namespace korvac {
@@ -258,8 +259,7 @@ TEST_F(UninstallTaskTest, FolderLinkGoesWhatItPointsToStays) {
 }
 
 TEST_F(UninstallTaskTest, FoldersThatAreNotOurInstallationAreLeftAlone) {
-  char profile[MAX_PATH] = {};
-  SHGetSpecialFolderPathA(nullptr, profile, CSIDL_PROFILE, FALSE);
+  const std::string profile = ShellFolder(CSIDL_PROFILE);
   const std::string user_files = root_.path() + "Photos\\";
   CreateDirectoryA(user_files.c_str(), nullptr);
   struct Case {
@@ -270,7 +270,7 @@ TEST_F(UninstallTaskTest, FoldersThatAreNotOurInstallationAreLeftAlone) {
   } cases[] = {
       {"user files, none of our programs", user_files, false, FolderOutcome::kRefused},
       {"drive root", "D:\\", true, FolderOutcome::kRefused},
-      {"profile folder", std::string(profile) + "\\", true, FolderOutcome::kRefused},
+      {"profile folder", profile + "\\", true, FolderOutcome::kRefused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -300,11 +300,6 @@ TEST(FolderGuardTest, KnowsOurInstallationsFromTheSystemsAndTheUsersFolders) {
   const std::string theirs = root.path() + "Music\\";
   CreateDirectoryA(theirs.c_str(), nullptr);
   WriteFile(theirs + "song.mp3", "music");
-  auto special = [](int csidl) {
-    char folder[MAX_PATH] = {};
-    SHGetSpecialFolderPathA(nullptr, folder, csidl, FALSE);
-    return std::string(folder);
-  };
   const struct {
     std::string folder;
     FolderVerdict verdict;
@@ -319,18 +314,18 @@ TEST(FolderGuardTest, KnowsOurInstallationsFromTheSystemsAndTheUsersFolders) {
       {"d:\\.", FolderVerdict::kProtected},
       {"\\\\server\\share\\", FolderVerdict::kProtected},
       {"\\\\?\\D:\\Korvac\\", FolderVerdict::kProtected},
-      {special(CSIDL_WINDOWS), FolderVerdict::kProtected},
-      {special(CSIDL_SYSTEM), FolderVerdict::kProtected},
-      {special(CSIDL_PROGRAM_FILES), FolderVerdict::kProtected},
-      {special(CSIDL_COMMON_APPDATA), FolderVerdict::kProtected},
-      {special(CSIDL_PROFILE), FolderVerdict::kProtected},
-      {special(CSIDL_PROFILE) + "\\..\\someone-else", FolderVerdict::kProtected},
-      {special(CSIDL_DESKTOPDIRECTORY), FolderVerdict::kProtected},
-      {special(CSIDL_PERSONAL), FolderVerdict::kProtected},
-      {special(CSIDL_APPDATA), FolderVerdict::kProtected},
-      {special(CSIDL_LOCAL_APPDATA), FolderVerdict::kProtected},
-      {special(CSIDL_PROGRAMS), FolderVerdict::kProtected},
-      {special(CSIDL_PROFILE) + "\\..", FolderVerdict::kProtected},  // holds every profile
+      {ShellFolder(CSIDL_WINDOWS), FolderVerdict::kProtected},
+      {ShellFolder(CSIDL_SYSTEM), FolderVerdict::kProtected},
+      {ShellFolder(CSIDL_PROGRAM_FILES), FolderVerdict::kProtected},
+      {ShellFolder(CSIDL_COMMON_APPDATA), FolderVerdict::kProtected},
+      {ShellFolder(CSIDL_PROFILE), FolderVerdict::kProtected},
+      {ShellFolder(CSIDL_PROFILE) + "\\..\\someone-else", FolderVerdict::kProtected},
+      {ShellFolder(CSIDL_DESKTOPDIRECTORY), FolderVerdict::kProtected},
+      {ShellFolder(CSIDL_PERSONAL), FolderVerdict::kProtected},
+      {ShellFolder(CSIDL_APPDATA), FolderVerdict::kProtected},
+      {ShellFolder(CSIDL_LOCAL_APPDATA), FolderVerdict::kProtected},
+      {ShellFolder(CSIDL_PROGRAMS), FolderVerdict::kProtected},
+      {ShellFolder(CSIDL_PROFILE) + "\\..", FolderVerdict::kProtected},  // holds every profile
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
