@@ -33,6 +33,12 @@ std::unique_ptr<Gdiplus::Brush> MakeBrush(const Gdiplus::Point& from, const Gdip
   return std::make_unique<Gdiplus::LinearGradientBrush>(from, to, first, second);
 }
 
+Gdiplus::RectF LayoutRect(const RECT& rect) {
+  return Gdiplus::RectF(static_cast<Gdiplus::REAL>(rect.left), static_cast<Gdiplus::REAL>(rect.top),
+                        static_cast<Gdiplus::REAL>(rect.right - rect.left),
+                        static_cast<Gdiplus::REAL>(rect.bottom - rect.top));
+}
+
 }  // namespace
 
 CLabelUI::CLabelUI() {
@@ -244,70 +250,100 @@ void CLabelUI::PaintText(HDC dc) {
                 text_style_ | kTextSingleLine);
 }
 
+void CLabelUI::DrawThroughLayer(HDC dc, const TextLayerKey& key, const RECT& bounds,
+                                const CTextLayer::Painter& paint) {
+  if (layer_.Holds(key) || layer_.Redraw(key, bounds, paint)) {
+    layer_.Draw(dc, paint_);
+    return;
+  }
+  Gdiplus::Graphics graphics(dc);
+  paint(graphics);
+}
+
 void CLabelUI::DrawPlainText(HDC dc, const RECT& rect, const std::string& text, uint32_t color, HFONT font,
                              UINT style) {
   if (text.empty() || rect.right <= rect.left || rect.bottom <= rect.top) return;
-  const std::wstring wide = korvac::AnsiToWide(text);
   const Gdiplus::Font* gdiplus_font = GdiplusFontFor(dc, font);
   if (gdiplus_font == nullptr) return;
-  Gdiplus::Graphics graphics(dc);
-  Gdiplus::SolidBrush brush(WithAlpha(color, 255));
-  Gdiplus::StringFormat format;
-  format.SetAlignment(style & kTextCenter ? Gdiplus::StringAlignmentCenter
-                      : style & kTextRight ? Gdiplus::StringAlignmentFar
-                                           : Gdiplus::StringAlignmentNear);
-  format.SetLineAlignment(style & kTextVCenter ? Gdiplus::StringAlignmentCenter
-                          : style & kTextBottom ? Gdiplus::StringAlignmentFar
-                                                : Gdiplus::StringAlignmentNear);
-  if (style & kTextEndEllipsis) format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
-  if (style & kTextSingleLine) format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
-  Gdiplus::RectF layout(static_cast<Gdiplus::REAL>(rect.left), static_cast<Gdiplus::REAL>(rect.top),
-                        static_cast<Gdiplus::REAL>(rect.right - rect.left),
-                        static_cast<Gdiplus::REAL>(rect.bottom - rect.top));
-  graphics.DrawString(wide.c_str(), static_cast<INT>(wide.size()), gdiplus_font, layout, &format, &brush);
+  TextLayerKey key;
+  key.Add(false).Add(text).Add(gdiplus_font_source_).Add(rect).Add(color | 0xFF000000).Add(style);
+  DrawThroughLayer(dc, key, rect, [&](Gdiplus::Graphics& graphics) {
+    const std::wstring wide = korvac::AnsiToWide(text);
+    Gdiplus::SolidBrush brush(WithAlpha(color, 255));
+    Gdiplus::StringFormat format;
+    format.SetAlignment(style & kTextCenter ? Gdiplus::StringAlignmentCenter
+                        : style & kTextRight ? Gdiplus::StringAlignmentFar
+                                             : Gdiplus::StringAlignmentNear);
+    format.SetLineAlignment(style & kTextVCenter ? Gdiplus::StringAlignmentCenter
+                            : style & kTextBottom ? Gdiplus::StringAlignmentFar
+                                                  : Gdiplus::StringAlignmentNear);
+    if (style & kTextEndEllipsis) format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
+    if (style & kTextSingleLine) format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+    graphics.DrawString(wide.c_str(), static_cast<INT>(wide.size()), gdiplus_font, LayoutRect(rect), &format,
+                        &brush);
+  });
 }
 
 void CLabelUI::PaintEffectText(HDC dc, const RECT& rect) {
   if (effect_text_.empty()) effect_text_ = text_;
   if (effect_text_.empty() || rect.right <= rect.left || rect.bottom <= rect.top) return;
-  const std::wstring wide = korvac::AnsiToWide(effect_text_);
   const Gdiplus::Font* font = GdiplusFontFor(dc, host_->GetFont(font_));
   if (font == nullptr) return;
-  const INT length = static_cast<INT>(wide.size());
-
-  Gdiplus::Graphics graphics(dc);
-  graphics.SetTextRenderingHint(static_cast<Gdiplus::TextRenderingHint>(rendering_hint_));
-  Gdiplus::StringFormat format;
-  format.SetAlignment(Alignment(effect_halign_));
-  format.SetLineAlignment(Alignment(effect_valign_));
-  const Gdiplus::RectF area(static_cast<Gdiplus::REAL>(rect.left), static_cast<Gdiplus::REAL>(rect.top),
-                            static_cast<Gdiplus::REAL>(rect.right - rect.left),
-                            static_cast<Gdiplus::REAL>(rect.bottom - rect.top));
-  auto moved = [&area](Gdiplus::REAL dx, Gdiplus::REAL dy) {
-    return Gdiplus::RectF(area.X + dx, area.Y + dy, area.Width, area.Height);
-  };
 
   const int gradient = gradient_length_ != 0 ? gradient_length_ : rect.bottom - rect.top;
-  const Gdiplus::Point from(gradient_start_x_, 0), to(0, gradient);
   const uint32_t second = text_color2_ == 0xFFFFFFFF ? text_color_ : text_color2_;
-  const auto text_brush =
-      MakeBrush(from, to, WithAlpha(text_color_, text_opacity1_), WithAlpha(second, text_opacity2_));
+  const bool stroke = stroke_ && stroke_color_ != 0;
+  const bool shadow = shadow_ && shadow_color_a_ != 0;
+  const uint32_t shadow_b = shadow_color_b_ == 0xFFFFFFFF ? shadow_color_a_ : shadow_color_b_;
+  TextLayerKey key;
+  key.Add(true).Add(effect_text_).Add(gdiplus_font_source_).Add(rect).Add(rendering_hint_).Add(effect_halign_)
+      .Add(effect_valign_).Add(gradient_start_x_).Add(gradient).Add(text_color_).Add(second).Add(text_opacity1_)
+      .Add(text_opacity2_).Add(stroke);
+  // Every layout rectangle the text is drawn in: GDI+ clips each string
+  // to its own.
+  RECT bounds = rect;
+  if (stroke) {
+    key.Add(stroke_color_).Add(stroke_opacity_);
+    ::InflateRect(&bounds, 1, 1);
+  }
+  key.Add(shadow);
+  if (shadow) {
+    key.Add(shadow_color_a_).Add(shadow_b).Add(shadow_opacity1_).Add(shadow_opacity2_).Add(shadow_offset_);
+    RECT moved = rect;
+    ::OffsetRect(&moved, shadow_offset_.x, shadow_offset_.y);
+    ::UnionRect(&bounds, &bounds, &moved);
+  }
 
-  if (stroke_ && stroke_color_ != 0) {
-    Gdiplus::SolidBrush stroke(WithAlpha(stroke_color_, stroke_opacity_));
-    const Gdiplus::REAL steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    for (const auto& step : steps)
-      graphics.DrawString(wide.c_str(), length, font, moved(step[0], step[1]), &format, &stroke);
-  }
-  if (shadow_ && shadow_color_a_ != 0) {
-    const uint32_t shadow_b = shadow_color_b_ == 0xFFFFFFFF ? shadow_color_a_ : shadow_color_b_;
-    const auto shadow_brush =
-        MakeBrush(from, to, WithAlpha(shadow_color_a_, shadow_opacity1_), WithAlpha(shadow_b, shadow_opacity2_));
-    graphics.DrawString(wide.c_str(), length, font,
-                        moved(static_cast<Gdiplus::REAL>(shadow_offset_.x), static_cast<Gdiplus::REAL>(shadow_offset_.y)),
-                        &format, shadow_brush.get());
-  }
-  graphics.DrawString(wide.c_str(), length, font, area, &format, text_brush.get());
+  DrawThroughLayer(dc, key, bounds, [&](Gdiplus::Graphics& graphics) {
+    const std::wstring wide = korvac::AnsiToWide(effect_text_);
+    const INT length = static_cast<INT>(wide.size());
+    graphics.SetTextRenderingHint(static_cast<Gdiplus::TextRenderingHint>(rendering_hint_));
+    Gdiplus::StringFormat format;
+    format.SetAlignment(Alignment(effect_halign_));
+    format.SetLineAlignment(Alignment(effect_valign_));
+    const Gdiplus::RectF area = LayoutRect(rect);
+    auto moved = [&area](Gdiplus::REAL dx, Gdiplus::REAL dy) {
+      return Gdiplus::RectF(area.X + dx, area.Y + dy, area.Width, area.Height);
+    };
+    const Gdiplus::Point from(gradient_start_x_, 0), to(0, gradient);
+    const auto text_brush =
+        MakeBrush(from, to, WithAlpha(text_color_, text_opacity1_), WithAlpha(second, text_opacity2_));
+    if (stroke) {
+      Gdiplus::SolidBrush brush(WithAlpha(stroke_color_, stroke_opacity_));
+      const Gdiplus::REAL steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+      for (const auto& step : steps)
+        graphics.DrawString(wide.c_str(), length, font, moved(step[0], step[1]), &format, &brush);
+    }
+    if (shadow) {
+      const auto shadow_brush =
+          MakeBrush(from, to, WithAlpha(shadow_color_a_, shadow_opacity1_), WithAlpha(shadow_b, shadow_opacity2_));
+      graphics.DrawString(wide.c_str(), length, font,
+                          moved(static_cast<Gdiplus::REAL>(shadow_offset_.x),
+                                static_cast<Gdiplus::REAL>(shadow_offset_.y)),
+                          &format, shadow_brush.get());
+    }
+    graphics.DrawString(wide.c_str(), length, font, area, &format, text_brush.get());
+  });
 }
 
 }  // namespace SkinUI

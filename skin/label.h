@@ -5,6 +5,7 @@
 #include <string>
 
 #include "skin/control.h"
+#include "skin/text_layer.h"
 
 namespace Gdiplus {
 class Font;
@@ -55,7 +56,8 @@ class CLabelUI : public CControlUI {
 
  protected:
   // Draws `text` (ANSI code page) with GDI+ into `rect` in a solid colour
-  // (0xAARRGGBB, drawn opaque) with `font` and a text style.
+  // (0xAARRGGBB, drawn opaque) with `font` and a text style, through the
+  // label's text layer, only where the control is being painted.
   void DrawPlainText(HDC dc, const RECT& rect, const std::string& text, uint32_t color, HFONT font, UINT style);
   // The GDI+ font for a GDI font, kept while the GDI font stays the same;
   // null when GDI+ has none for it.
@@ -64,6 +66,10 @@ class CLabelUI : public CControlUI {
   // The padded text area.
   RECT TextRect() const;
   void PaintEffectText(HDC dc, const RECT& rect);
+  // The layer that `key` describes, drawn by `paint` within `bounds` when
+  // the layer holds another, blended over the paint rectangle; drawn
+  // straight into `dc` when no layer can be made.
+  void DrawThroughLayer(HDC dc, const TextLayerKey& key, const RECT& bounds, const CTextLayer::Painter& paint);
 
   int font_ = -1;
   uint32_t text_color_ = 0;
@@ -97,6 +103,7 @@ class CLabelUI : public CControlUI {
   std::unique_ptr<Gdiplus::Font> gdiplus_font_;
   LOGFONTW gdiplus_font_source_{};
   bool gdiplus_font_made_ = false;
+  CTextLayer layer_;
 };
 
 }  // namespace SkinUI
