@@ -168,3 +168,18 @@ extern "C" __declspec(dllexport) int korvac_painted_frames(HWND window, unsigned
   }
   return 0;
 }
+
+// Diagnostics beside the one above: the performance-counter time at which
+// the page's exact picture (a lossless capture of a still page) was painted
+// into the window, 0 while the window shows a screencast picture. Returns 0
+// for a window that is not an open browser window of this runtime. UI thread.
+extern "C" __declspec(dllexport) int korvac_exact_picture(HWND window, long long* painted_at) {
+  Runtime* runtime = Runtime::Get();
+  if (!runtime || !runtime->ui().IsCurrent() || !window) return 0;
+  for (auto& browser : runtime->Browsers()) {
+    if (browser->hwnd() != window) continue;
+    if (painted_at) *painted_at = browser->exact_picture_time();
+    return 1;
+  }
+  return 0;
+}

@@ -386,12 +386,13 @@ void BrowserImpl::PaintPending() {
   // machine takes the processor time the painting needs.
   if (Runtime* runtime = Runtime::Get())
     runtime->devtools().Send("Page.screencastFrameAck", {{"sessionId", ack}}, session());
-  if (data.empty() || !hwnd_ || state() == State::Closed) return;
+  if (data.empty() || !hwnd_ || state() == State::Closed || !exact_.Changes(data)) return;
   if (!screencast_.Decode(data)) {
     LOG(WARNING) << "A screencast picture could not be decoded";
     return;
   }
   InvalidateRect(hwnd_, nullptr, FALSE);
+  CaptureWhenStill(exact_.LossyShown(std::move(data)));
 }
 
 void BrowserImpl::OnTitle(const std::wstring& title) {
@@ -408,6 +409,10 @@ void BrowserImpl::OnWindowResized(int width, int height) {
   if (width == width_ && height == height_) return;
   width_ = width;
   height_ = height;
+  RestartViewport();
+}
+
+void BrowserImpl::RestartViewport() {
   ApplyViewport();
   // A resized page whose content does not change may send no new picture,
   // leaving the window with the old, smaller one; the engine sends the
