@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,45 +117,93 @@ bool EngineRendering(const std::string& url, int width, int height, const std::w
   return false;
 }
 
-TEST(ClientExactPixelsTest, AStillPageHoldsTheEnginesOwnPixels) {
-  LoopbackServer server;
-  server.SetPage("/", PageFile("still-text.html"));
-  server.SetPage("/agent.js", PageFile("agent.js"), "text/javascript");
-  ClientRun run(L"exact-pixels");
-  ASSERT_TRUE(run.Start(L"ignore-update " + HostRule(server.port())));
-  const std::optional<std::string> loaded = server.WaitForReportStartingWith("still|", 60s);
-  ASSERT_TRUE(loaded);
-  const std::vector<HWND> windows = run.WaitForWindows(1, 10s);
-  ASSERT_EQ(windows.size(), 1u);
+class ClientExactPixelsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.SetPage("/", PageFile("still-text.html"));
+    server_.SetPage("/agent.js", PageFile("agent.js"), "text/javascript");
+    ASSERT_TRUE(run_.Start(L"ignore-update " + HostRule(server_.port())));
+    loaded_ = server_.WaitForReportStartingWith("still|", 60s);
+    ASSERT_TRUE(loaded_);
+    const std::vector<HWND> windows = run_.WaitForWindows(1, 10s);
+    ASSERT_EQ(windows.size(), 1u);
+    window_ = windows[0];
+  }
+
+  // The window's picture against the engine's own rendering of the page at
+  // the window's size, once the page has long been still. Looked at a few
+  // times, as the window may be repainting.
+  void ExpectEnginesOwnPixels(const wchar_t* name) {
+    RECT client{};
+    GetClientRect(window_, &client);
+    const std::wstring png = run_.folder() + name + L"-engine.png";
+    DeleteFileW(png.c_str());
+    ASSERT_TRUE(EngineRendering("http://127.0.0.1:" + std::to_string(server_.port()) + "/",
+                                client.right, client.bottom, run_.folder(), png));
+    const Pixels engine = ReadPng(png);
+    ASSERT_EQ(engine.width, client.right);
+    ASSERT_EQ(engine.height, client.bottom);
+    double psnr = 0;
+    Pixels window;
+    for (int i = 0; i < 20 && psnr < kExactPsnr; ++i) {
+      if (i) std::this_thread::sleep_for(250ms);
+      window = ReadWindow(window_);
+      ASSERT_EQ(window.rgb.size(), engine.rgb.size());
+      psnr = Psnr(window, engine);
+    }
+    if (psnr < kExactPsnr) {
+      x::SaveBmp(run_.folder() + name + L"-window.bmp", window.width, window.height, window.rgb);
+      x::SaveBmp(run_.folder() + name + L"-engine.bmp", engine.width, engine.height, engine.rgb);
+    }
+    EXPECT_GE(psnr, kExactPsnr) << "pictures in " << korvac::WideToUtf8(run_.folder());
+    std::printf("%ls: window against the engine's own rendering: PSNR %.1f dB\n", name, psnr);
+  }
+
+  LoopbackServer server_;
+  ClientRun run_{L"exact-pixels"};
+  std::optional<std::string> loaded_;
+  HWND window_ = nullptr;
+};
+
+TEST_F(ClientExactPixelsTest, AStillPageHoldsTheEnginesOwnPixels) {
   RECT client{};
-  GetClientRect(windows[0], &client);
+  GetClientRect(window_, &client);
   // The page's viewport is the window's client area.
-  ASSERT_EQ(*loaded, "still|" + std::to_string(client.right) + "x" + std::to_string(client.bottom));
+  ASSERT_EQ(*loaded_, "still|" + std::to_string(client.right) + "x" + std::to_string(client.bottom));
+  ExpectEnginesOwnPixels(L"start");
+  EXPECT_EQ(run_.CloseAndWait(30s), std::optional<DWORD>(0));
+}
 
-  const std::wstring png = run.folder() + L"engine.png";
-  ASSERT_TRUE(EngineRendering("http://127.0.0.1:" + std::to_string(server.port()) + "/", client.right,
-                              client.bottom, run.folder(), png));
-  const Pixels engine = ReadPng(png);
-  ASSERT_EQ(engine.width, client.right);
-  ASSERT_EQ(engine.height, client.bottom);
-
-  // The page has long been still by now; the window's picture must have
-  // become exact. Looked at a few times, as the window may be repainting.
-  double psnr = 0;
-  Pixels window;
-  for (int i = 0; i < 20 && psnr < kExactPsnr; ++i) {
-    if (i) std::this_thread::sleep_for(250ms);
-    window = ReadWindow(windows[0]);
-    ASSERT_EQ(window.rgb.size(), engine.rgb.size());
-    psnr = Psnr(window, engine);
+// The exact picture is taken whenever the page has been still for a moment,
+// so window sizes change while one is on its way. The page's viewport
+// follows the window, each size once and in order, never back to an older
+// one (which would close the page's open lists and menus and move what the
+// user is about to click), and the page ends up exact at its new size.
+TEST_F(ClientExactPixelsTest, AWindowResizedWhileThePageIsStillGivesThePageEachSizeOnce) {
+  RECT w{};
+  GetWindowRect(window_, &w);
+  RECT client{};
+  GetClientRect(window_, &client);
+  std::vector<std::string> sizes;
+  for (int step = 1; step <= 12; ++step) {
+    // Paused for a varying while after the page took its new size, so that
+    // some resizes come while the still page's picture is being taken.
+    std::this_thread::sleep_for(std::chrono::milliseconds(40 * (step % 6) + 30));
+    SetWindowPos(window_, nullptr, 0, 0, w.right - w.left - 8 * step, w.bottom - w.top - 4 * step,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const std::string size = std::to_string(client.right - 8 * step) + "x" +
+                             std::to_string(client.bottom - 4 * step);
+    sizes.push_back("resize|" + size);
+    ASSERT_TRUE(server_.WaitForReportStartingWith(sizes.back(), 30s)) << size;
   }
-  if (psnr < kExactPsnr) {
-    x::SaveBmp(run.folder() + L"window.bmp", window.width, window.height, window.rgb);
-    x::SaveBmp(run.folder() + L"engine.bmp", engine.width, engine.height, engine.rgb);
-  }
-  EXPECT_GE(psnr, kExactPsnr) << "pictures in " << korvac::WideToUtf8(run.folder());
-  std::printf("window against the engine's own rendering: PSNR %.1f dB\n", psnr);
-  EXPECT_EQ(run.CloseAndWait(30s), std::optional<DWORD>(0));
+  // Long after the last one, the page has heard of every size once.
+  std::this_thread::sleep_for(2s);
+  std::vector<std::string> heard;
+  for (const std::string& report : server_.Reports())
+    if (report.rfind("resize|", 0) == 0) heard.push_back(report);
+  EXPECT_EQ(heard, sizes);
+  ExpectEnginesOwnPixels(L"resized");
+  EXPECT_EQ(run_.CloseAndWait(30s), std::optional<DWORD>(0));
 }
 
 }  // namespace

@@ -25,54 +25,56 @@ void BrowserImpl::CaptureExactPicture(uint64_t generation) {
   Runtime* runtime = Runtime::Get();
   if (!runtime || !runtime->engine_alive() || state() == State::Closed || !hwnd_) return;
   // A page whose thread waits, on a bridge call or in a dialog, draws
-  // nothing new, and a capture would wait with it: the page is looked at
-  // again once it has been still for another while.
+  // nothing new: the page is looked at again once it has been still for
+  // another while.
   if (bridge_calls_ > 0 || dialog_) {
     if (exact_.WantsCapture(generation)) CaptureWhenStill(generation);
     return;
   }
-  if (!exact_.StartCapture(generation)) return;
+  uint64_t request = 0;
+  if (!exact_.StartCapture(generation, &request)) return;
+  RestartScreencast(true);
   CefRefPtr<BrowserImpl> self(this);
-  // The viewport as the engine composited it, at the device scale the page
-  // is laid out with (one device pixel per CSS pixel, see ApplyViewport).
-  runtime->devtools().Send(
-      "Page.captureScreenshot",
-      {{"format", "png"}, {"fromSurface", true}, {"captureBeyondViewport", false},
-       {"optimizeForSpeed", true}},
-      session(), [self, width = width_, height = height_](const Json& result, const Json& error) {
-        Runtime* r = Runtime::Get();
-        if (!r) return;
-        std::string data = error.is_null() ? Str(result, "data") : std::string();
-        // Decoded away from the protocol's reader, which carries the bridge.
-        r->background().Post([self, width, height, data = std::move(data)] {
-          auto picture = std::make_shared<Picture>();
-          if (data.empty() || !self->exact_.decoder().Decode(data, picture.get())) picture.reset();
-          if (Runtime* rt = Runtime::Get())
-            rt->ui().Post([self, picture, width, height] {
-              self->ShowExactPicture(picture, width, height);
-            });
-        });
-      });
+  runtime->ui().Post(
+      [self, request] {
+        if (!self->exact_.GiveUp(request) || self->state() == State::Closed) return;
+        LOG(WARNING) << "The page's exact picture did not come in time";
+        self->RestartScreencast(false);
+      },
+      ExactPicture::kLimitMs);
 }
 
-void BrowserImpl::ShowExactPicture(std::shared_ptr<Picture> picture, int width, int height) {
-  const bool current = exact_.FinishCapture();
+void BrowserImpl::OnLosslessPicture(std::string data) {
+  // One that comes after it was given up on is not waited for by anyone.
+  if (!exact_.TakeLossless()) return;
+  // Back to JPEG at once: the page may change again, and its changes come
+  // at the screencast's usual rate. The engine sends the page's picture
+  // again as the screencast starts; unchanged, it replaces nothing.
+  RestartScreencast(false);
+  Runtime* runtime = Runtime::Get();
+  if (!runtime) return;
+  CefRefPtr<BrowserImpl> self(this);
+  // Decoded away from the UI thread, which takes the user's input.
+  runtime->background().Post([self, data = std::move(data)] {
+    auto picture = std::make_shared<Picture>();
+    if (!self->exact_.decoder().Decode(data, picture.get())) picture.reset();
+    if (Runtime* r = Runtime::Get()) r->ui().Post([self, picture] { self->ShowExactPicture(picture); });
+  });
+}
+
+void BrowserImpl::ShowExactPicture(std::shared_ptr<Picture> picture) {
+  const bool current = exact_.FinishLossless();
   if (!hwnd_ || state() == State::Closed) return;
-  // The engine may put back the viewport it had when a capture started once
-  // the capture is done: a window resized meanwhile sets its size again.
-  if (width != width_ || height != height_) RestartViewport();
   if (!current) {
-    // A newer picture came while this one was taken; its own pause may have
-    // passed meanwhile, so it is waited for afresh.
+    // A newer picture came while this one was decoded; its own pause may
+    // have passed meanwhile, so it is waited for afresh.
     if (!exact_.exact_shown()) CaptureWhenStill(exact_.generation());
     return;
   }
-  // A capture of another size than the viewport belongs to a viewport being
-  // changed: the screencast's next picture follows. One of the viewport's
-  // size is the page as it is, also when the screencast has not sent that
-  // size yet.
+  // A picture of another size than the viewport belongs to a viewport being
+  // changed: the screencast's next picture follows.
   if (!picture || picture->width != width_ || picture->height != height_) {
-    if (!picture) LOG(WARNING) << "The page's exact picture could not be taken";
+    if (!picture) LOG(WARNING) << "The page's exact picture could not be decoded";
     return;
   }
   screencast_.Replace(picture.get());

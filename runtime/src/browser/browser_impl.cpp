@@ -135,9 +135,12 @@ void BrowserImpl::ApplyViewport() {
                                                      {"mobile", false}});
 }
 
-void BrowserImpl::StartScreencast() {
+void BrowserImpl::StartScreencast(bool lossless) {
   screencast_.MarkStarted();
-  SendCommand("Page.startScreencast", {{"format", "jpeg"}, {"quality", 85}, {"everyNthFrame", 1}});
+  SendCommand("Page.startScreencast", lossless ? Json{{"format", "png"}, {"everyNthFrame", 1}}
+                                               : Json{{"format", "jpeg"},
+                                                      {"quality", 85},
+                                                      {"everyNthFrame", 1}});
 }
 
 void BrowserImpl::QueueWindowOpen(WindowOpenRequest request) {
@@ -386,7 +389,12 @@ void BrowserImpl::PaintPending() {
   // machine takes the processor time the painting needs.
   if (Runtime* runtime = Runtime::Get())
     runtime->devtools().Send("Page.screencastFrameAck", {{"sessionId", ack}}, session());
-  if (data.empty() || !hwnd_ || state() == State::Closed || !exact_.Changes(data)) return;
+  if (data.empty() || !hwnd_ || state() == State::Closed) return;
+  if (ExactPicture::IsLossless(data)) {
+    OnLosslessPicture(std::move(data));
+    return;
+  }
+  if (!exact_.Changes(data)) return;
   if (!screencast_.Decode(data)) {
     LOG(WARNING) << "A screencast picture could not be decoded";
     return;
@@ -409,18 +417,19 @@ void BrowserImpl::OnWindowResized(int width, int height) {
   if (width == width_ && height == height_) return;
   width_ = width;
   height_ = height;
-  RestartViewport();
-}
-
-void BrowserImpl::RestartViewport() {
   ApplyViewport();
   // A resized page whose content does not change may send no new picture,
   // leaving the window with the old, smaller one; the engine sends the
   // page's current picture when a screencast starts, so it starts afresh
   // (once the page has been set up and asked for pictures at all).
   if (!screencast_.started()) return;
+  exact_.Forget();
+  RestartScreencast(false);
+}
+
+void BrowserImpl::RestartScreencast(bool lossless) {
   SendCommand("Page.stopScreencast", Json::object());
-  StartScreencast();
+  StartScreencast(lossless);
 }
 
 void BrowserImpl::OnWindowCloseRequested() { CarryOut(close_.OnWindowCloseRequested()); }

@@ -178,12 +178,14 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void OnLoadingChanged(const Json& params, bool now_loading);
   void PaintPending();
   void ApplyViewport();
-  void StartScreencast();
+  // JPEG pictures, or lossless ones (PNG) for the exact picture.
+  void StartScreencast(bool lossless = false);
+  void RestartScreencast(bool lossless);
   // browser_exact_picture.cpp
   void CaptureWhenStill(uint64_t generation);
   void CaptureExactPicture(uint64_t generation);
-  void ShowExactPicture(std::shared_ptr<Picture> picture, int width, int height);
-  void RestartViewport();
+  void OnLosslessPicture(std::string data);
+  void ShowExactPicture(std::shared_ptr<Picture> picture);
   void StartClose(bool force);
   void CarryOut(CloseState::Action action);
   void OpenDialog(const Json& params);
