@@ -1,9 +1,11 @@
 #include "skin/image_loader.h"
 
 #include <cstring>
+#include <utility>
 
 #include "common/unique_handle.h"
 #include "skin/pixels.h"
+#include "skin/scratch_memory.h"
 #include "skin/skin_host.h"
 #include "skin/stb_image_config.h"
 
@@ -14,7 +16,13 @@ struct StbFree {
   void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
 
-std::vector<uint8_t> ReadFileBytes(const char* name) {
+// A block of scratch memory (Scratch::Free releases it) and the bytes in it.
+struct ScratchBytes {
+  std::unique_ptr<uint8_t, void (*)(void*)> block{nullptr, &Scratch::Free};
+  size_t size = 0;
+};
+
+ScratchBytes ReadFileBytes(const char* name) {
   korvac::UniqueFileHandle file(::CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return {};
@@ -23,20 +31,21 @@ std::vector<uint8_t> ReadFileBytes(const char* name) {
       size.QuadPart > static_cast<LONGLONG>(kMaxImageFileSize)) {
     return {};
   }
-  std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart));
+  ScratchBytes bytes;
+  bytes.block.reset(static_cast<uint8_t*>(Scratch::Allocate(static_cast<size_t>(size.QuadPart))));
+  if (!bytes.block) return {};
   DWORD read = 0;
-  if (!::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-      read != bytes.size()) {
+  if (!::ReadFile(file.get(), bytes.block.get(), static_cast<DWORD>(size.QuadPart), &read, nullptr) ||
+      read != static_cast<DWORD>(size.QuadPart)) {
     return {};
   }
+  bytes.size = read;
   return bytes;
 }
 
-}  // namespace
-
-std::vector<uint8_t> LoadImageBytes(const char* name, const char* type) {
-  if (name == nullptr || *name == '\0') return {};
-  if (type == nullptr || *type == '\0') return ReadFileBytes(name);
+// The bytes of a resource where the module holds them, for as long as it
+// is loaded; none when there is no such resource.
+std::pair<const uint8_t*, size_t> ResourceBytes(const char* name, const char* type) {
   HMODULE module = CSkinHostUI::GetResourceInstance();
   const char* resource_name = name;
   if (name[0] >= '0' && name[0] <= '9') {
@@ -52,8 +61,19 @@ std::vector<uint8_t> LoadImageBytes(const char* name, const char* type) {
   DWORD size = ::SizeofResource(module, resource);
   const void* data = loaded != nullptr ? ::LockResource(loaded) : nullptr;
   if (data == nullptr || size == 0) return {};
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  return std::vector<uint8_t>(bytes, bytes + size);
+  return {static_cast<const uint8_t*>(data), size};
+}
+
+}  // namespace
+
+std::vector<uint8_t> LoadImageBytes(const char* name, const char* type) {
+  if (name == nullptr || *name == '\0') return {};
+  if (type == nullptr || *type == '\0') {
+    const ScratchBytes file = ReadFileBytes(name);
+    return std::vector<uint8_t>(file.block.get(), file.block.get() + file.size);
+  }
+  const auto [data, size] = ResourceBytes(name, type);
+  return std::vector<uint8_t>(data, data + size);
 }
 
 UniqueGdiObject CreatePremultipliedBitmap(int width, int height, uint32_t** bits) {
@@ -113,12 +133,18 @@ std::unique_ptr<TImageInfo> DecodeImage(const uint8_t* bytes, size_t size, uint3
 
 std::unique_ptr<TImageInfo> LoadImage(const char* name, const char* type, uint32_t mask, bool gray,
                                       SpareImages* spares) {
-  bool resource = type != nullptr && *type != '\0';
-  if (resource && !(name[0] >= '0' && name[0] <= '9')) return nullptr;
-  std::vector<uint8_t> bytes = LoadImageBytes(name, type);
-  if (bytes.empty()) return nullptr;
-  auto image = DecodeImage(bytes.data(), bytes.size(), mask, gray, spares);
-  if (image && resource) image->type = type;
+  if (name == nullptr || *name == '\0') return nullptr;
+  if (type == nullptr || *type == '\0') {
+    // A file is read again every time: it may have changed on disk.
+    const ScratchBytes file = ReadFileBytes(name);
+    return file.size > 0 ? DecodeImage(file.block.get(), file.size, mask, gray, spares) : nullptr;
+  }
+  if (!(name[0] >= '0' && name[0] <= '9')) return nullptr;
+  // A module's resources cannot change while it is loaded: they are
+  // decoded where the module holds them, without a copy.
+  const auto [data, size] = ResourceBytes(name, type);
+  auto image = DecodeImage(data, size, mask, gray, spares);
+  if (image) image->type = type;
   return image;
 }
 

@@ -476,5 +476,23 @@ TEST(ImageCache, OneEntryPerNameUntilEmptied) {
   EXPECT_EQ(host.AddImage("999", "PNG"), nullptr) << "no such resource";
 }
 
+// Emptying the cache reads a picture file again when it is next drawn: a
+// file changed on disk shows its new pixels, also when its bitmap and the
+// decoder's memory are the ones of the last decode.
+TEST(ImageCache, AFileChangedOnDiskIsReadAgainAfterEmptying) {
+  CSkinHostUI host;
+  const std::string file = Picture("changing", 64, 64, std::vector<uint32_t>(64 * 64, kRed));
+  const TImageInfo* red = host.GetImageEx(file.c_str());
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(red->bits[64 * 64 - 1], kRed);
+  Picture("changing", 64, 64, std::vector<uint32_t>(64 * 64, kBlue));
+  EXPECT_EQ(host.GetImageEx(file.c_str())->bits[0], kRed) << "cached until emptied";
+  host.RemoveAllImages();
+  host.ReloadImages();
+  const TImageInfo* blue = host.GetImageEx(file.c_str());
+  ASSERT_NE(blue, nullptr);
+  for (int i : {0, 64 * 32 + 17, 64 * 64 - 1}) EXPECT_EQ(blue->bits[i], kBlue) << i;
+}
+
 }  // namespace
 }  // namespace SkinUI

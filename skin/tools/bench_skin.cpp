@@ -442,13 +442,14 @@ int main(int argc, char** argv) {
     double blit_cpu;
     double plain_cpu;   // the steps without the cycle's reload
     double reload_cpu;  // the step that reloads the pictures, once a cycle
+    double reload_median;  // its wall time: its CPU time is read in 10 ms ticks, and it comes a few times a run
   };
   auto run_banner = [&](bool panels) {
     window.host.FindControl("browsedirbg")->SetVisible(panels);
     window.host.FindControl("progressbg")->SetVisible(panels);
     ::UpdateWindow(hwnd);
     Pump();
-    std::vector<double> times, blit_times;
+    std::vector<double> times, blit_times, reload_times;
     double cpu_total = 0;
     double blit_cpu_total = 0;
     double reload_cpu_total = 0;
@@ -479,6 +480,7 @@ int main(int argc, char** argv) {
         cpu_total += used;
         if (step == 0) {
           reload_cpu_total += used;
+          reload_times.push_back(elapsed);
           ++reloads;
         }
       }
@@ -500,13 +502,15 @@ int main(int argc, char** argv) {
                          Median(blit_times),
                          blit_cpu_total / steps,
                          (cpu_total - reload_cpu_total) / std::max(steps - reloads, 1),
-                         reloads > 0 ? reload_cpu_total / reloads : 0};
+                         reloads > 0 ? reload_cpu_total / reloads : 0,
+                         reload_times.empty() ? 0 : Median(reload_times)};
   };
   auto print_banner = [](const char* name, const BannerFigures& figures) {
     std::printf("banner step 541x355, %s: median %.3f ms, 90th percentile %.3f ms, CPU %.3f ms a step\n", name,
                 figures.median, figures.p90, figures.cpu);
-    std::printf("  of which: a step without the cycle's reload %.3f ms, the reload step %.3f ms (once in 99)\n",
-                figures.plain_cpu, figures.reload_cpu);
+    std::printf("  of which: a step without the cycle's reload %.3f ms, the reload step %.3f ms "
+                "(once in 99; wall time median %.3f ms)\n",
+                figures.plain_cpu, figures.reload_cpu, figures.reload_median);
     std::printf("  baseline, one BitBlt of the banner area: median %.3f ms, CPU %.3f ms (ratio by CPU %.2f)\n",
                 figures.blit_median, figures.blit_cpu, figures.cpu / figures.blit_cpu);
     std::printf("  at 10 steps/s: %.2f %% of one core by CPU time (goal under 1 %%, under 1 ms a step): %s\n",
