@@ -156,7 +156,9 @@ void CInstallFrameWnd::Notify(SkinUI::NotifyMsgUI& msg) {
       progress_->SetMaxValue(100);
       progress_->SetValue(0);
     }
+#ifndef KORVAC_STILL_BANNER  // the window benchmark's build without the banner
     host_.SetTimer(wheel_, kBannerTimer, kBannerPeriodMs);
+#endif
     return;
   }
   if (msg.type == "timer") {

@@ -184,11 +184,9 @@ void CContainerUI::SetFloatPos(int index) {
 void CContainerUI::DoPaint(HDC dc, const RECT& paint) {
   RECT own;
   if (!::IntersectRect(&own, &paint, &item_)) return;
-  ScopedDcState state(dc);
   // The container itself and its floating children are clipped to its
   // rectangle, its stacked children to its inset area.
-  UniqueGdiObject item_clip(::CreateRectRgnIndirect(&item_));
-  ::ExtSelectClipRgn(dc, static_cast<HRGN>(item_clip.get()), RGN_AND);
+  const ScopedClip item_clip(dc, item_);
   CControlUI::DoPaint(dc, paint);
   if (items_.empty()) return;
   const RECT content = ContentRect();
@@ -203,9 +201,7 @@ void CContainerUI::DoPaint(HDC dc, const RECT& paint) {
       child->DoPaint(dc, paint);
     } else if (meets_content) {
       if (!::IntersectRect(&meet, &content, &child->GetPos())) continue;
-      ScopedDcState child_state(dc);
-      UniqueGdiObject clip(::CreateRectRgnIndirect(&content));
-      ::ExtSelectClipRgn(dc, static_cast<HRGN>(clip.get()), RGN_AND);
+      const ScopedClip content_clip(dc, content);
       child->DoPaint(dc, children_paint);
     }
   }

@@ -7,6 +7,7 @@
 #include "skin/control.h"
 #include "skin/dialog_builder.h"
 #include "skin/skin_host.h"
+#include "tests/skin/canvas.h"
 
 namespace SkinUI {
 namespace {
@@ -106,6 +107,33 @@ TEST(Container, ARootTakesTheClientAreaAndFloatingChildrenKeepTheirEdge) {
   tree.root->SetPos(RECT{0, 0, 641, 402});
   EXPECT_EQ(tree.Named("right")->GetPos().right, 631) << "10 from the right edge, as before";
   EXPECT_EQ(tree.Named("right")->GetPos().left, 611);
+}
+
+// A container clips its stacked children to its inset area and its floating
+// ones to its rectangle, and gives the context back with the clip it had:
+// a later sibling draws unclipped by it, and a clip set before painting is
+// the context's clip again afterwards.
+TEST(Container, PaintingClipsChildrenAndPutsTheClipBack) {
+  Tree tree(
+      "<Window><VerticalLayout name=\"root\">"
+      "<VerticalLayout name=\"box\" inset=\"10,10,10,10\" height=\"60\">"
+      "<Control padding=\"-10,-10,0,0\" height=\"30\" bkcolor=\"#FFFF0000\"/>"
+      "<Control float=\"true\" pos=\"250,40,290,80\" bkcolor=\"#FF0000FF\"/>"
+      "</VerticalLayout>"
+      "<Control name=\"after\" width=\"100\" height=\"20\" bkcolor=\"#FF00FF00\"/>"
+      "</VerticalLayout></Window>");
+  skintest::Canvas canvas(300, 200, 0xFFFFFFFF);
+  const UniqueGdiObject outer(::CreateRectRgn(0, 0, 300, 70));
+  ::SelectClipRgn(canvas.dc(), static_cast<HRGN>(outer.get()));
+  tree.root->DoPaint(canvas.dc(), RECT{0, 0, 300, 200});
+  EXPECT_EQ(canvas.At(5, 5), 0xFFFFFFu) << "the stacked child is kept out of the inset";
+  EXPECT_EQ(canvas.At(15, 15), 0xFF0000u);
+  EXPECT_EQ(canvas.At(280, 50), 0x0000FFu) << "a floating child draws over the inset";
+  EXPECT_EQ(canvas.At(280, 65), 0xFFFFFFu) << "but not past its container";
+  EXPECT_EQ(canvas.At(50, 65), 0x00FF00u) << "the sibling after the container draws unclipped";
+  RECT box{};
+  EXPECT_EQ(::GetClipBox(canvas.dc(), &box), SIMPLEREGION);
+  EXPECT_EQ(box.bottom, 70) << "the clip set before painting is the context's clip again";
 }
 
 }  // namespace

@@ -317,10 +317,9 @@ SIZE CControlUI::EstimateSize(SIZE available) {
 void CControlUI::DoPaint(HDC dc, const RECT& paint) {
   if (!::IntersectRect(&paint_, &paint, &item_)) return;
   if (border_round_.cx > 0 || border_round_.cy > 0) {
-    ScopedDcState state(dc);
     UniqueGdiObject round(::CreateRoundRectRgn(item_.left, item_.top, item_.right + 1, item_.bottom + 1,
                                                border_round_.cx, border_round_.cy));
-    ::ExtSelectClipRgn(dc, static_cast<HRGN>(round.get()), RGN_AND);
+    const ScopedClip clip(dc, static_cast<HRGN>(round.get()));
     PaintBkColor(dc);
     PaintBkImage(dc);
     PaintStatusImage(dc);

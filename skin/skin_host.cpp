@@ -354,7 +354,9 @@ void CSkinHostUI::PaintPass() {
     {
       ScopedSelect select(off, offscreen_bitmap_.get());
       {
-        ScopedDcState state(off);
+        // No SaveDC and RestoreDC around the painting: every control puts
+        // back what it selects and clips, and restoring a whole state costs
+        // a font selection (see ScopedClip).
         if (background_transparent_) {
           if (!background_dc_) {
             background_dc_.reset(::CreateCompatibleDC(paint_dc_.get()));

@@ -5,8 +5,12 @@ a prefix and display of its own.
 1. Banner: the real Korvacinstall.exe on its first step, where the banner
    steps 10 times a second, left alone for --banner-seconds; the CPU time of
    its process (and of the X server that shows it) over that wall time, as a
-   share of one core and per banner step. Goal: a step under 1 ms of CPU, so
-   under 1 % of one core.
+   share of one core and per banner step. The same is measured for
+   Korvacinstall_still.exe, the same window whose banner never steps (what
+   Wine costs a waiting window), so that the step's own cost beyond the idle
+   window is shown as well; both as the window starts and with the folder
+   panel open over the banner. Goal: a step under 1 ms of CPU, so under 1 %
+   of one core.
 2. Installation: Korvacinstall_probe.exe (the installer's code; its payload
    is smaller and its client a probe that ends at once) installs --runs
    times silently and --runs times through its window driven by xdotool as a
@@ -36,6 +40,8 @@ def parse_args():
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "x86_64"))
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--banner-seconds", type=float, default=20.0)
+    parser.add_argument("--banner-runs", type=int, default=1)
+    parser.add_argument("--banner-only", action="store_true")
     return parser.parse_args()
 
 
@@ -97,10 +103,18 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def measure_banner(prefix, seconds):
-    process = prefix.run(os.path.join(prefix.bin, "Korvacinstall.exe"), background=True)
+def measure_window(prefix, program, seconds, panel):
+    """CPU seconds of the installer's process and of the X server over
+    `seconds` of wall time, the window left alone on its first step, with
+    the folder panel open when `panel` is set."""
+    process = prefix.run(os.path.join(prefix.bin, program), background=True)
     try:
         window = wait_for_window(prefix)
+        if panel:
+            prefix.xdotool("mousemove", "--window", window, "329", "379", "click", "1")  # "自定义安装"
+        # The pointer off every control: no hover picture, no tooltip.
+        prefix.xdotool("mousemove", "--window", window, "270", "40")
+        time.sleep(1)
         pid = int(prefix.xdotool("getwindowpid", window))
         with open(os.path.join(prefix.state, "xvfb.pid")) as f:
             xvfb = int(f.read().strip())
@@ -117,6 +131,38 @@ def measure_banner(prefix, seconds):
     finally:
         if process.poll() is None:
             process.kill()
+
+
+def measure_banner(prefix, seconds, runs):
+    """The banner's cost in the real window, in both states of its first step:
+    the installer as it starts, and with the folder panel open over the
+    banner. Each state is measured with the banner (Korvacinstall.exe) and
+    without it (Korvacinstall_still.exe, the same window whose banner never
+    steps), alternating, `runs` times; the medians are reported."""
+    for panel in (False, True):
+        name = "folder panel open" if panel else "as the window starts"
+        banner, still = [], []
+        for run in range(runs):
+            order = [("Korvacinstall.exe", banner), ("Korvacinstall_still.exe", still)]
+            if run % 2:
+                order.reverse()
+            for program, results in order:
+                results.append(measure_window(prefix, program, seconds, panel))
+
+        def share(results, index):
+            return statistics.median(r[index] / r[0] for r in results)
+
+        steps_per_second = 10
+        total, idle = share(banner, 1), share(still, 1)
+        x_total, x_idle = share(banner, 2), share(still, 2)
+        print(f"banner, real window, {name} (median of {runs} x {seconds:.0f} s each):")
+        print(f"  installer process with the banner: {100 * total:.2f} % of one core = "
+              f"{1000 * total / steps_per_second:.2f} ms per step, all included (goal: under 1 % / 1 ms)")
+        print(f"  the same window, banner still:     {100 * idle:.2f} % of one core (Wine's idle cost)")
+        print(f"  the banner step beyond the idle window: {1000 * (total - idle) / steps_per_second:.2f} ms "
+              f"per step = {100 * (total - idle):.2f} % of one core")
+        print(f"  X server showing it: {100 * x_total:.2f} % of one core with the banner, "
+              f"{100 * x_idle:.2f} % still")
 
 
 STAMP = re.compile(r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})  (.*)$")
@@ -188,13 +234,10 @@ def main():
     print(f"load average: {' '.join(open('/proc/loadavg').read().split()[:3])}")
     try:
         prefix.run("cmd", "/c", "exit")  # makes the prefix and its display
-        wall, cpu, x = measure_banner(prefix, args.banner_seconds)
-        steps = wall * 10
-        print(f"banner, real window, {wall:.1f} s on the first step ({steps:.0f} steps):")
-        print(f"  installer process: {cpu:.2f} s CPU = {100 * cpu / wall:.2f} % of one core, "
-              f"{1000 * cpu / steps:.2f} ms per step (goal: under 1 % / 1 ms)")
-        print(f"  X server showing it: {x:.2f} s CPU = {100 * x / wall:.2f} % of one core")
+        measure_banner(prefix, args.banner_seconds, args.banner_runs)
 
+        if args.banner_only:
+            return 0
         silent, window = [], []
         bench = os.path.join(prefix.drive_d(), "bench")
         for run in range(args.runs):
