@@ -164,7 +164,15 @@ TEST_F(ClientDialogTest, EachKindIsAnsweredThroughItsWindow) {
     for (auto& p : placed) buttons.push_back(p.second);
     EXPECT_EQ(buttons, c.buttons);
     std::vector<std::wstring> fields = ChildTexts(dialog, L"Edit");
-    if (std::string(c.question).rfind("prompt", 0) == 0) {
+    const bool prompt = std::string(c.question).rfind("prompt", 0) == 0;
+    // The keyboard starts in a prompt's field, else on the default button
+    // (from the second dialog on, a check box comes first).
+    GUITHREADINFO focus{};
+    focus.cbSize = sizeof(focus);
+    ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &focus));
+    EXPECT_EQ(focus.hwndFocus,
+              prompt ? FindWindowExW(dialog, nullptr, L"Edit", nullptr) : GetDlgItem(dialog, IDOK));
+    if (prompt) {
       EXPECT_EQ(fields, std::vector<std::wstring>{L"默认"});
       if (!c.typed.empty()) {
         // The field's text is selected: typing replaces it.

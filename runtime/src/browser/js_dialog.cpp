@@ -228,12 +228,17 @@ INT_PTR CALLBACK JsDialog::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     SetWindowLongPtrW(hwnd, DWLP_USER, lp);
     self->hwnd_.reset(hwnd);
     self->Layout(hwnd);
+    // A prompt starts in its field, its text selected; the others on the
+    // default button (the dialog manager would pick the first control that
+    // takes the focus, the check box or a long message's box, where the
+    // space bar would tick "no more dialogs" unasked).
     if (self->edit_) {
       SendMessageW(self->edit_, EM_SETSEL, 0, -1);
       SetFocus(self->edit_);
-      return FALSE;
+    } else {
+      SetFocus(GetDlgItem(hwnd, IDOK));
     }
-    return TRUE;  // focus on the default button
+    return FALSE;
   }
   auto* self = reinterpret_cast<JsDialog*>(GetWindowLongPtrW(hwnd, DWLP_USER));
   if (!self) return FALSE;
