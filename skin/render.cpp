@@ -105,20 +105,48 @@ class PieceDrawer {
   }
 
   HDC Platform() {
-    if (!source_dc_) {
-      if (state_) return nullptr;  // making the source context failed before
+    if (!select_) {
+      if (stretch_) return nullptr;  // no source context could be had before
       // Stretched pieces are drawn whole; the clip keeps them to the paint
       // rectangle.
-      state_.emplace(dc_);
-      ::IntersectClipRect(dc_, paint_.left, paint_.top, paint_.right, paint_.bottom);
-      ::SetStretchBltMode(dc_, HALFTONE);
-      ::SetBrushOrgEx(dc_, 0, 0, nullptr);
-      source_dc_.reset(::CreateCompatibleDC(dc_));
-      if (!source_dc_) return nullptr;
-      select_.emplace(source_dc_.get(), bitmap_);
+      stretch_.emplace(dc_, paint_);
+      HDC source = SourceContext();
+      if (source == nullptr) return nullptr;
+      select_.emplace(source, bitmap_);
     }
-    return source_dc_.get();
+    return SourceContext();
   }
+
+  // One memory context per thread holds the pictures the platform draws
+  // from: a new context costs the display driver a font set-up each time.
+  static HDC SourceContext() {
+    thread_local UniqueMemoryDc source(::CreateCompatibleDC(nullptr));
+    return source.get();
+  }
+
+  // The target's clip, stretching mode and brush origin while the platform
+  // draws, put back afterwards without RestoreDC (see ScopedClip).
+  class StretchSetup {
+   public:
+    StretchSetup(HDC dc, const RECT& paint)
+        : dc_(dc), clip_(dc, DeviceRect(dc, paint)), mode_(::SetStretchBltMode(dc, HALFTONE)) {
+      ::SetBrushOrgEx(dc, 0, 0, &origin_);
+    }
+    ~StretchSetup() {
+      ::SetBrushOrgEx(dc_, origin_.x, origin_.y, nullptr);
+      if (mode_ != 0) ::SetStretchBltMode(dc_, mode_);
+    }
+
+   private:
+    static RECT DeviceRect(HDC dc, RECT rect) {
+      ::LPtoDP(dc, reinterpret_cast<POINT*>(&rect), 2);
+      return rect;
+    }
+    HDC dc_;
+    ScopedClip clip_;
+    int mode_;
+    POINT origin_{};
+  };
 
   HDC dc_;
   HBITMAP bitmap_;
@@ -128,10 +156,9 @@ class PieceDrawer {
   bool direct_ = false;
   DirectTarget target_;
   PixelView source_;
-  // Destroyed in reverse: the bitmap leaves the source context before it
-  // goes, and the target's state is restored last.
-  std::optional<ScopedDcState> state_;
-  UniqueMemoryDc source_dc_;
+  // Destroyed in reverse: the bitmap leaves the source context, then the
+  // target's settings are put back.
+  std::optional<StretchSetup> stretch_;
   std::optional<ScopedSelect> select_;
 };
 
