@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "skin/gdi_handles.h"
+#include "skin/image_loader.h"
+#include "skin/image_string.h"
 #include "skin/markup_values.h"
 #include "skin/render.h"
 #include "skin/skin_host.h"
@@ -352,6 +354,30 @@ void CControlUI::PaintBkColor(HDC dc) {
   } else {
     Render::DrawColor(dc, item_, AdjustColor(bk_color_));
   }
+}
+
+bool CControlUI::PaintsOpaque(const RECT& rect) {
+  auto covers = [&rect](const RECT& area) {
+    RECT meet;
+    return ::IntersectRect(&meet, &rect, &area) && ::EqualRect(&meet, &rect);
+  };
+  if (host_ == nullptr || border_round_.cx > 0 || border_round_.cy > 0 || !covers(item_)) return false;
+  if (bk_color_ >= 0xFF000000 && bk_color2_ == 0) return true;
+  if (bk_image_.empty()) return false;
+  for (const ImageDraw& draw : ParseImageString(bk_image_.c_str(), nullptr, Render::FromRect(item_))) {
+    if (draw.fade != 255 || draw.hole || draw.xtiled || draw.ytiled || !draw.corner.IsZero()) continue;
+    if (!covers(Render::ToRect(draw.dest))) continue;
+    const TImageInfo* image =
+        host_->GetImageEx(draw.name.c_str(), draw.type.empty() ? nullptr : draw.type.c_str(), draw.mask, draw.gray);
+    if (image == nullptr || image->alpha) continue;
+    // The part drawn, cut to the picture as the drawing cuts it.
+    const bool whole = draw.source.IsZero();
+    if (whole || (std::min(draw.source.right, image->width) > std::max(draw.source.left, 0) &&
+                  std::min(draw.source.bottom, image->height) > std::max(draw.source.top, 0))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void CControlUI::PaintBkImage(HDC dc) {

@@ -145,6 +145,10 @@ class CControlUI {
   // Draws an image string (and a modifier whose keys override it) over the
   // control; false only when there is no host or device context.
   bool DrawImage(HDC dc, const char* image, const char* modifier = nullptr);
+  // Whether the control's own background (an opaque colour, or one opaque
+  // picture drawn whole over the rectangle) covers every pixel of `rect`,
+  // so that nothing painted before it there can show through.
+  bool PaintsOpaque(const RECT& rect);
   bool SetTimer(UINT id, UINT elapse);
   void KillTimer(UINT id);
 

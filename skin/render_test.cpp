@@ -476,6 +476,49 @@ TEST(ImageCache, OneEntryPerNameUntilEmptied) {
   EXPECT_EQ(host.AddImage("999", "PNG"), nullptr) << "no such resource";
 }
 
+// A window with a background snapshot leaves it out where its root paints
+// opaque: which backgrounds count.
+TEST(Render, PaintsOpaqueOnlyWhereNothingBeneathCanShow) {
+  CSkinHostUI host;
+  const std::string opaque = Picture("opaque-bg", 4, 4, std::vector<uint32_t>(16, kBlue));
+  std::vector<uint32_t> holed(16, kBlue);
+  holed[5] = 0x80000080;
+  const std::string translucent = Picture("translucent-bg", 4, 4, holed);
+  auto with = [](const std::string& file, const char* extra = "") {
+    return "bkimage=\"file='" + file + "'" + extra + "\"";
+  };
+  const RECT all{0, 0, 20, 20};
+  struct Case {
+    const char* comment;
+    std::string attributes;
+    RECT asked;
+    bool opaque;
+  } cases[] = {
+      {"nothing", "", all, false},
+      {"an opaque colour", "bkcolor=\"#FF102030\"", all, true},
+      {"a translucent colour", "bkcolor=\"#80102030\"", all, false},
+      {"a gradient", "bkcolor=\"#FF102030\" bkcolor2=\"#FF405060\"", all, false},
+      {"an opaque picture stretched over the control", with(opaque), all, true},
+      {"a picture with one translucent pixel", with(translucent), all, false},
+      {"an opaque picture faded", with(opaque, " fade='200'"), all, false},
+      {"an opaque picture over part of the control", with(opaque, " dest='0,0,10,20'"), all, false},
+      {"the part it covers", with(opaque, " dest='0,0,10,20'"), RECT{2, 2, 8, 18}, true},
+      {"a nine-patch with a hole", with(opaque, " corner='1,1,1,1' hole='true'"), all, false},
+      {"a source outside the picture", with(opaque, " source='8,8,12,12'"), all, false},
+      {"a missing picture", with("no such picture.png"), all, false},
+      {"rounded corners", "bkcolor=\"#FF102030\" borderround=\"4,4\"", all, false},
+      {"a rectangle past the control", "bkcolor=\"#FF102030\"", RECT{10, 10, 30, 30}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment);
+    CControlUI control;
+    control.SetManager(&host, nullptr, true);
+    control.ApplyAttributeList(c.attributes.c_str());
+    control.SetPos(all);
+    EXPECT_EQ(control.PaintsOpaque(c.asked), c.opaque);
+  }
+}
+
 // Emptying the cache reads a picture file again when it is next drawn: a
 // file changed on disk shows its new pixels, also when its bitmap and the
 // decoder's memory are the ones of the last decode.

@@ -365,8 +365,12 @@ void CSkinHostUI::PaintPass() {
             ScopedSelect snapshot(background_dc_.get(), background_bitmap_.get());
             ::BitBlt(background_dc_.get(), area.left, area.top, area_w, area_h, window_dc, area.left, area.top, SRCCOPY);
           }
-          ScopedSelect background(background_dc_.get(), background_bitmap_.get());
-          ::BitBlt(off, area.left, area.top, area_w, area_h, background_dc_.get(), area.left, area.top, SRCCOPY);
+          // Under a root that paints the area opaque the snapshot would
+          // only be painted over.
+          if (!root_->PaintsOpaque(area)) {
+            ScopedSelect background(background_dc_.get(), background_bitmap_.get());
+            ::BitBlt(off, area.left, area.top, area_w, area_h, background_dc_.get(), area.left, area.top, SRCCOPY);
+          }
         }
         // The offscreen pixels are ours and top-down: pictures are drawn
         // straight into them.
