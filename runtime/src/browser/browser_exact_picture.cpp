@@ -18,7 +18,7 @@ void BrowserImpl::CaptureWhenStill(uint64_t generation) {
   if (!runtime) return;
   CefRefPtr<BrowserImpl> self(this);
   runtime->ui().Post([self, generation] { self->CaptureExactPicture(generation); },
-                     ExactPicture::kSettleMs);
+                     exact_.settle_ms());
 }
 
 void BrowserImpl::CaptureExactPicture(uint64_t generation) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -25,8 +26,14 @@ namespace korvac::runtime {
 // picture at a time).
 class ExactPicture {
  public:
-  // How long the screencast must be silent before the page counts as still.
+  // How long the screencast must be silent before the page counts as still:
+  // at least kSettleMs, and twice the time between its latest pictures when
+  // they come in a stream (an animation on a busy machine may send one only
+  // every few hundred milliseconds, and a lossless picture asked for in
+  // each of its pauses would slow it down further), up to kMaxSettleMs.
   static constexpr long long kSettleMs = 60;
+  static constexpr long long kMaxSettleMs = 500;
+  static constexpr long long kStreamGapMs = 2000;
   // How long a lossless picture may take to come once asked for; one that
   // does not come in time is given up on, and the JPEG picture stays.
   static constexpr long long kLimitMs = 3000;
@@ -44,9 +51,19 @@ class ExactPicture {
   uint64_t LossyShown(std::string data) {
     lossy_ = std::move(data);
     exact_shown_ = false;
+    const ULONGLONG now = GetTickCount64();
+    const ULONGLONG since = now - shown_at_;
+    shown_at_ = now;
+    // A picture long after the one before is a page that changed once.
+    settle_ms_ = since < static_cast<ULONGLONG>(kStreamGapMs)
+                     ? std::clamp<long long>(2 * static_cast<long long>(since), kSettleMs,
+                                             kMaxSettleMs)
+                     : kSettleMs;
     return ++generation_;
   }
   uint64_t generation() const { return generation_; }
+  // How long to wait for silence after the latest picture.
+  long long settle_ms() const { return settle_ms_; }
 
   // Whether picture number `generation` is still the latest, not exact yet
   // and no lossless picture is on its way.
@@ -113,6 +130,8 @@ class ExactPicture {
  private:
   std::string lossy_;  // the latest JPEG picture shown
   uint64_t generation_ = 0;
+  ULONGLONG shown_at_ = 0;  // GetTickCount64 when the latest picture came
+  long long settle_ms_ = kSettleMs;
   uint64_t requests_ = 0;
   uint64_t lossless_of_ = 0;  // the generation a lossless picture came after
   bool asked_ = false;        // a lossless picture is on its way
