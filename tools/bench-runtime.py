@@ -28,7 +28,7 @@ every run.
 Exits 0 on a miss: it is a report; non-zero only when a measurement could
 not be made at all.
 
-    tools/bench-runtime.py --build build/x86_64 [--runs 3] [--calls 10000]
+    tools/bench-runtime.py --build build/x86_64 [--runs 3] [--calls 10000] [--timeline]
 """
 import argparse
 import http.server
@@ -264,6 +264,86 @@ def engine_screencast_fps(server, seconds, width, height):
         engine.close()
 
 
+def engine_start_timeline(server):
+    """The engine alone's cold start, natively in the runtime's mode (one
+    process, on a pipe, a blank first page), stage by stage the way the
+    runtime goes: started; its first answer (the same auto-attach the
+    runtime asks for first); the blank page attached; the page's domains
+    on; the start page navigated to with pictures asked for at once; the
+    page's commit, content loaded, load event and first pictures. Returns
+    [(ms since the start, stage)] or None."""
+    start = time.monotonic()
+    stages = []
+
+    def note(stage):
+        stages.append(((time.monotonic() - start) * 1000, stage))
+
+    try:
+        engine = EnginePipe("korvac-bench-start-")
+    except OSError as e:
+        print(f"{ENGINE} could not be started: {e}", file=sys.stderr)
+        return None
+    note("engine process created")
+    seen = set()
+    page = {}
+    try:
+        def wait_for(wanted_id=None, event=None):
+            while True:
+                m = engine.receive()
+                method, params = m.get("method"), m.get("params", {})
+                if method and method not in seen and not method.startswith("Network."):
+                    seen.add(method)
+                    note("event " + method)
+                if method == "Target.attachedToTarget":
+                    if params.get("waitingForDebugger"):
+                        engine.send("Runtime.runIfWaitingForDebugger", {}, params["sessionId"])
+                    if params["targetInfo"]["type"] == "page" and "session" not in page:
+                        page["session"] = params["sessionId"]
+                if wanted_id is not None and m.get("id") == wanted_id:
+                    return m
+                if event is not None and method in event:
+                    return m
+
+        wait_for(engine.send("Target.setAutoAttach", {"autoAttach": True,
+                                                      "waitForDebuggerOnStart": True,
+                                                      "flatten": True}))
+        note("answered Target.setAutoAttach")
+        while "session" not in page:
+            wait_for(event=("Target.attachedToTarget",))
+        session = page["session"]
+        for method in ("Page.enable", "Runtime.enable"):
+            wait_for(engine.send(method, {}, session))
+            note("answered " + method)
+        engine.send("Emulation.setDeviceMetricsOverride",
+                    {"width": 800, "height": 600, "deviceScaleFactor": 1, "mobile": False},
+                    session)
+        engine.send("Page.navigate",
+                    {"url": f"http://127.0.0.1:{server.server_address[1]}/start"}, session)
+        note("sent Page.navigate")
+        engine.send("Page.startScreencast", {"format": "jpeg", "quality": 85,
+                                             "everyNthFrame": 1}, session)
+        # Pictures (each acknowledged) until one has come after the start
+        # page's commit and its load event has fired: a still page sends
+        # only a few.
+        frames, page_picture = 0, False
+        while not (page_picture and "Page.loadEventFired" in seen):
+            m = wait_for(event=("Page.screencastFrame", "Page.loadEventFired"))
+            if m["method"] != "Page.screencastFrame":
+                continue
+            frames += 1
+            note(f"picture {frames} received")
+            engine.send("Page.screencastFrameAck", {"sessionId": m["params"]["sessionId"]},
+                        session)
+            page_picture = page_picture or "Page.frameNavigated" in seen
+        note("start page picture received")
+        return stages
+    except (EOFError, TimeoutError, KeyError, StopIteration, ValueError) as e:
+        print(f"the engine-alone start timeline failed: {e!r}", file=sys.stderr)
+        return None
+    finally:
+        engine.close()
+
+
 def engine_bridge_floor(server, calls):
     """The engine's own cost of one bridge call: the same call from page
     script through a worker and shared memory, handed over by a protocol
@@ -374,16 +454,23 @@ def run_ours(args, program, server):
     start_url = f"http://127.0.0.1:{server.server_address[1]}/start"
     command = ["cmake/wine-run", "--prefix", os.path.join(args.build, "wine", "prefix"), "--",
                program, "--calls", str(args.calls), "--fps-seconds", str(args.fps_seconds),
-               "--start-url", start_url]
+               "--start-url", start_url] + (["--timeline"] if args.timeline else [])
     # The engine's profile lies in this build tree's prefix and is named
     # after the program, which tells its engine from other programs' engines.
     prefix = os.path.join(args.build, "wine", "prefix")
     prefixes = {os.path.abspath(prefix) + "/", os.path.realpath(prefix) + "/"}
-    values, marks = {}, {}
+    values, marks, stages = {}, {}, []
     deadline = time.monotonic() + 1800
     with subprocess.Popen(command, stdout=subprocess.PIPE, text=True) as ours:
         for line in ours.stdout:
             line = line.replace("\r", "").strip()
+            if line.startswith("stage "):
+                ms, _, stage = line[6:].partition(" ")
+                try:
+                    stages.append((float(ms), stage))
+                except ValueError:
+                    pass
+                continue
             if line.startswith("mark "):
                 cpu = engine_cpu_seconds(prefixes)
                 marks[line[5:]] = (time.monotonic(), cpu)
@@ -407,7 +494,26 @@ def run_ours(args, program, server):
         begin, end = marks.get(span + "_begin"), marks.get(span + "_end")
         if begin and end and begin[1] is not None and end[1] is not None and end[0] > begin[0]:
             values[span + "_engine_cpu"] = (end[1] - begin[1]) / (end[0] - begin[0])
-    return values
+    return values, stages
+
+
+def print_timeline(title, runs):
+    """The median of each stage over the runs, in the order of the median,
+    with the time since the stage before it."""
+    at = {}
+    for stages in runs:
+        for ms, stage in stages or []:
+            at.setdefault(stage, []).append(ms)
+    if not at:
+        print(f"{title}: no timeline")
+        return
+    print(f"{title} (medians of {len(runs)} runs; ms since the start, and since the stage before)")
+    previous = 0.0
+    for stage, values in sorted(at.items(), key=lambda kv: statistics.median(kv[1])):
+        ms = statistics.median(values)
+        print(f"  {ms:8.1f} {ms - previous:+8.1f}  {stage}"
+              + (f"  (in {len(values)} of {len(runs)} runs)" if len(values) < len(runs) else ""))
+        previous = ms
 
 
 def start_page(args, program, which="--print-start-page"):
@@ -423,6 +529,8 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--calls", type=int, default=10000)
     parser.add_argument("--fps-seconds", type=int, default=5)
+    parser.add_argument("--timeline", action="store_true",
+                        help="also time the cold start's stages, ours and the engine alone's")
     args = parser.parse_args()
     if args.runs < 1 or args.calls < 1 or args.fps_seconds < 1:
         parser.error("counts must be positive")
@@ -436,7 +544,7 @@ def main():
     threading.Thread(target=server.serve_forever, daemon=True).start()
 
     load_before = os.getloadavg()
-    samples = {}
+    samples, timelines = {}, {}
     for run in range(1, args.runs + 1):
         print(f"run {run} of {args.runs} ...", file=sys.stderr)
         samples.setdefault("baseline_start_ms", []).append(engine_alone(server))
@@ -446,7 +554,12 @@ def main():
         samples.setdefault("floor_p99_ms", []).append(floor[1] if floor else None)
         samples.setdefault("engine_fps", []).append(
             engine_screencast_fps(server, args.fps_seconds, CLIENT_WIDTH, CLIENT_HEIGHT))
-        for key, value in run_ours(args, program, server).items():
+        if args.timeline:
+            timelines.setdefault("engine", []).append(engine_start_timeline(server))
+        values, stages = run_ours(args, program, server)
+        if args.timeline:
+            timelines.setdefault("ours", []).append(stages)
+        for key, value in values.items():
             samples.setdefault(key, []).append(value if value >= 0 else None)
     server.shutdown()
 
@@ -522,6 +635,11 @@ def main():
                         ("floor_p99_ms", 3), ("long_engine_cpu", 2), ("idle_engine_cpu", 2),
                         ("fps", 1), ("engine_fps", 1)):
         print(f"  {key} per run: " + ", ".join(fmt(x, "", digits) for x in samples.get(key, [])))
+    if args.timeline:
+        print_timeline("Cold start, ours: CefInitialize to the start page painted",
+                       timelines.get("ours", []))
+        print_timeline("Cold start, engine alone natively, one process, on its pipe",
+                       timelines.get("engine", []))
     # A miss is a result; a measurement that never came is a broken benchmark.
     if missing:
         sys.exit("no measurement of " + ", ".join(missing))

@@ -2,7 +2,7 @@
 # Runtime benchmark (not part of CTest): builds its program in the given build
 # tree (default build/x86_64) and runs tools/bench-runtime.py.
 #
-#   tools/bench-runtime.sh [BUILD_DIR] [--runs N] [--calls N] [--fps-seconds S]
+#   tools/bench-runtime.sh [BUILD_DIR] [--runs N] [--calls N] [--fps-seconds S] [--timeline]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/x86_64

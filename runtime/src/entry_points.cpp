@@ -1,5 +1,9 @@
 // The runtime's exported entry points: process start-up, the message loop,
 // tasks and browser creation.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "include/base/cef_logging.h"
 #include "include/cef_app.h"
 #include "include/cef_browser.h"
@@ -7,6 +11,7 @@
 #include "include/cef_request_context.h"
 #include "include/cef_task.h"
 #include "lifecycle/runtime.h"
+#include "lifecycle/start_timeline.h"
 
 using korvac::runtime::Runtime;
 using korvac::runtime::TaskQueue;
@@ -117,7 +122,10 @@ int CefExecuteProcess(const CefMainArgs&, CefRefPtr<CefApp>, void*) {
 
 bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<CefApp> application,
                    void*) {
-  return Runtime::Initialize(settings, application);
+  korvac::runtime::start_timeline::Begin();
+  bool started = Runtime::Initialize(settings, application);
+  korvac::runtime::start_timeline::Mark("CefInitialize returned");
+  return started;
 }
 
 void CefShutdown() { Runtime::Shutdown(); }
@@ -182,4 +190,19 @@ extern "C" __declspec(dllexport) int korvac_exact_picture(HWND window, long long
     return 1;
   }
   return 0;
+}
+
+// The moments of the runtime's start so far (see start_timeline.h), one
+// "milliseconds stage" line each, and no more are noted from now on. Copies
+// at most size - 1 bytes and a terminating zero into buffer; returns the
+// text's whole length.
+extern "C" __declspec(dllexport) int korvac_start_timeline(char* buffer, int size) {
+  korvac::runtime::start_timeline::Close();
+  std::string text = korvac::runtime::start_timeline::Text();
+  if (buffer && size > 0) {
+    size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
+    memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+  }
+  return static_cast<int>(text.size());
 }

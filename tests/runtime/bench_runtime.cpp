@@ -86,6 +86,7 @@ constexpr int kLongCallMs = 3000;
 constexpr int kClientWidth = 1614, kClientHeight = 936;
 
 using PaintedFrames = int (*)(HWND, unsigned*, long long*);
+using StartTimeline = int (*)(char*, int);
 
 double Now() {
   static LARGE_INTEGER frequency = [] {
@@ -110,6 +111,8 @@ struct Options {
   // Where the start page is served; by default the program's own server.
   // The benchmark script passes its own, which also serves the baseline.
   std::string start_url;
+  // Print the runtime's own timeline of the cold start ("stage MS NAME").
+  bool timeline = false;
 };
 
 bool IsStartColour(HWND hwnd, int x, int y) {
@@ -118,6 +121,25 @@ bool IsStartColour(HWND hwnd, int x, int y) {
   return abs(static_cast<int>(c >> 16) - GetRValue(kStartColour)) < 12 &&
          abs(static_cast<int>((c >> 8) & 0xFF) - GetGValue(kStartColour)) < 12 &&
          abs(static_cast<int>(c & 0xFF) - GetBValue(kStartColour)) < 12;
+}
+
+// The runtime's moments of the cold start, then the one this program saw.
+void PrintTimeline(double ours) {
+  auto timeline = reinterpret_cast<StartTimeline>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"libcef.dll"), "korvac_start_timeline")));
+  if (!timeline) {
+    fprintf(stderr, "libcef.dll keeps no start timeline\n");
+    return;
+  }
+  std::string text(static_cast<size_t>(timeline(nullptr, 0)) + 1, '\0');
+  text.resize(static_cast<size_t>(timeline(text.data(), static_cast<int>(text.size()))));
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    printf("stage %s\n", text.substr(at, end - at).c_str());
+    at = end + 1;
+  }
+  printf("stage %.1f start page painted\n", ours);
 }
 
 int Run(const Options& options) {
@@ -187,6 +209,7 @@ int Run(const Options& options) {
     }
   }
   printf("ours_start_ms=%.1f\n", ours);
+  if (options.timeline) PrintTimeline(ours);
   fflush(stdout);
   CloseAll(handler);
 
@@ -269,14 +292,17 @@ int main(int argc, char** argv) {
   }
   for (int i = 1; i < argc; i += 2) {
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (value && !strcmp(argv[i], "--calls")) {
+    if (!strcmp(argv[i], "--timeline")) {
+      options.timeline = true;
+      --i;
+    } else if (value && !strcmp(argv[i], "--calls")) {
       options.calls = atoi(value);
     } else if (value && !strcmp(argv[i], "--fps-seconds")) {
       options.fps_seconds = atoi(value);
     } else if (value && !strcmp(argv[i], "--start-url")) {
       options.start_url = value;
     } else {
-      fprintf(stderr, "usage: bench_runtime [--calls N] [--fps-seconds S] [--start-url URL]\n");
+      fprintf(stderr, "usage: bench_runtime [--calls N] [--fps-seconds S] [--start-url URL] [--timeline]\n");
       return 2;
     }
   }

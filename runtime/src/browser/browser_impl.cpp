@@ -1,11 +1,14 @@
 #include "browser/browser_impl.h"
 
+#include <cstring>
+
 #include "bridge/bridge.h"
 #include "bridge/process_message_impl.h"
 #include "browser/browser_window.h"
 #include "common/text.h"
 #include "include/base/cef_logging.h"
 #include "lifecycle/runtime.h"
+#include "lifecycle/start_timeline.h"
 
 namespace korvac::runtime {
 
@@ -38,11 +41,24 @@ bool BrowserImpl::CreateHostWindow(const CefWindowInfo& info) {
   }
   RECT client;
   GetClientRect(hwnd_, &client);
-  width_ = client.right - client.left;
-  height_ = client.bottom - client.top;
+  // The page's size follows the window's, which may not be the one expected.
+  OnWindowResized(client.right - client.left, client.bottom - client.top);
   close_.OnWindowCreated();
   page_input_->OnWindowCreated(hwnd_);
   return true;
+}
+
+bool BrowserImpl::ExpectWindow(const CefWindowInfo& info) {
+  if (info.width <= 0 || info.height <= 0 || info.width == CW_USEDEFAULT ||
+      info.height == CW_USEDEFAULT)
+    return false;
+  RECT frame = {0, 0, 0, 0};
+  const DWORD style = BrowserWindow::StyleOf(info);
+  if (!AdjustWindowRectEx(&frame, style, !(style & WS_CHILD) && info.menu, info.ex_style))
+    return false;
+  width_ = info.width - (frame.right - frame.left);
+  height_ = info.height - (frame.bottom - frame.top);
+  return width_ > 0 && height_ > 0;
 }
 
 void BrowserImpl::AttachTarget(const std::string& target_id, const std::string& session_id,
@@ -389,18 +405,45 @@ void BrowserImpl::PaintPending() {
   // machine takes the processor time the painting needs.
   if (Runtime* runtime = Runtime::Get())
     runtime->devtools().Send("Page.screencastFrameAck", {{"sessionId", ack}}, session());
-  if (data.empty() || !hwnd_ || state() == State::Closed) return;
+  // A picture that comes before the window is made is kept for its first
+  // paint: a still page sends no other.
+  if (data.empty() || state() == State::Closed) return;
   if (ExactPicture::IsLossless(data)) {
     OnLosslessPicture(std::move(data));
     return;
   }
   if (!exact_.Changes(data)) return;
+  if (start_timeline::Open()) NotePicture("taken");
   if (!screencast_.Decode(data)) {
     LOG(WARNING) << "A screencast picture could not be decoded";
     return;
   }
-  InvalidateRect(hwnd_, nullptr, FALSE);
+  if (start_timeline::Open()) NotePicture("decoded");
+  if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
   CaptureWhenStill(exact_.LossyShown(std::move(data)));
+}
+
+void BrowserImpl::NotePicture(const char* what) {
+  // Pictures are numbered as they are taken (a newer one replaces one not
+  // taken yet), paints as they are counted; the start is over once a few
+  // have been painted.
+  constexpr unsigned kPaints = 8;
+  static std::atomic<unsigned> taken{0};
+  std::string stage;
+  if (!strcmp(what, "painted")) {
+    const unsigned paints = screencast_.painted_frames();
+    stage = "paint " + std::to_string(paints);
+    if (paints >= kPaints) start_timeline::Close();
+  } else {
+    stage = "picture " + std::to_string(strcmp(what, "taken") ? taken.load() : ++taken) + " " + what;
+  }
+  start_timeline::Mark(stage);
+}
+
+void BrowserImpl::OnPainted() {
+  screencast_.OnPainted();
+  exact_.OnPainted();
+  if (start_timeline::Open()) NotePicture("painted");
 }
 
 void BrowserImpl::OnTitle(const std::wstring& title) {

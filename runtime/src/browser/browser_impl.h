@@ -58,6 +58,10 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   BrowserImpl(int id, CefRefPtr<CefClient> client, bool is_popup, HWND opener);
   ~BrowserImpl() override;
 
+  // UI thread, before the window is made: takes the size of the page from
+  // the window info, so that the page can be navigated while the window is
+  // made. False when the info leaves the window's size to the system.
+  bool ExpectWindow(const CefWindowInfo& info);
   // UI thread: makes the window. False when the window could not be made.
   bool CreateHostWindow(const CefWindowInfo& info);
   // UI thread: the engine page is attached; set it up and start it on url
@@ -96,10 +100,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void DispatchInput(const std::string& method, const Json& params);
   const Picture* picture() const { return screencast_.picture(); }
   // A picture was drawn into the window; counted once per new picture.
-  void OnPainted() {
-    screencast_.OnPainted();
-    exact_.OnPainted();
-  }
+  void OnPainted();
   unsigned painted_frames() const { return screencast_.painted_frames(); }
   LONGLONG last_frame_time() const { return screencast_.last_frame_time(); }
   // Any thread: a bridge call of the page is under way, its thread waiting
@@ -177,6 +178,8 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void OnFrameDetached(const Json& params);
   void OnLoadingChanged(const Json& params, bool now_loading);
   void PaintPending();
+  // The start's timeline: a picture taken, decoded or painted.
+  void NotePicture(const char* what);
   void ApplyViewport();
   // JPEG pictures, or lossless ones (PNG) for the exact picture.
   void StartScreencast(bool lossless = false);

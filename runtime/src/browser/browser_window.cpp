@@ -24,6 +24,11 @@ bool KeyDown(int virtual_key) { return (GetKeyState(virtual_key) & 0x8000) != 0;
 
 const wchar_t BrowserWindow::kClassName[] = L"CefBrowserWindow";
 
+DWORD BrowserWindow::StyleOf(const cef_window_info_t& info) {
+  return info.style ? info.style
+                    : (WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_VISIBLE);
+}
+
 HWND BrowserWindow::Create(const cef_window_info_t& info) {
   static ATOM atom = [] {
     WNDCLASSEXW wc = {};
@@ -38,8 +43,7 @@ HWND BrowserWindow::Create(const cef_window_info_t& info) {
   }();
   (void)atom;
   std::wstring title(info.window_name.str ? info.window_name.str : L"", info.window_name.length);
-  DWORD style = info.style ? info.style
-                           : (WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_VISIBLE);
+  const DWORD style = StyleOf(info);
   HWND hwnd =
       CreateWindowExW(info.ex_style, kClassName, title.c_str(), style, info.x, info.y, info.width,
                       info.height, info.parent_window, info.menu, ThisModule(), this);

@@ -21,6 +21,8 @@ class BrowserWindow {
 
   explicit BrowserWindow(BrowserImpl* browser) : browser_(browser) {}
   HWND Create(const cef_window_info_t& info);
+  // The style the window is made with.
+  static DWORD StyleOf(const cef_window_info_t& info);
   // Destroys the window (its browser hears of it from WM_NCDESTROY).
   void Destroy() { window_.reset(); }
   // The browser goes away first: messages no longer reach it.

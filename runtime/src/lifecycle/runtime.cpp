@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "include/base/cef_logging.h"
 #include "lifecycle/log_sink.h"
+#include "lifecycle/start_timeline.h"
 #include "protocol/engine_command_line.h"
 #include "values/list_value_impl.h"
 
@@ -68,6 +69,7 @@ bool Runtime::Start(const CefSettings& settings, CefRefPtr<CefApp> app) {
     });
   }
 
+  start_timeline::Mark("threads ready");
   engine_alive_ = StartEngine(settings);
   if (!engine_alive_ && start_failure_ == KORVAC_START_OK) start_failure_ = KORVAC_START_ENGINE_FAILED;
   CefRefPtr<CefBrowserProcessHandler> handler = browser_handler_;
@@ -87,6 +89,7 @@ bool Runtime::Start(const CefSettings& settings, CefRefPtr<CefApp> app) {
 
 bool Runtime::StartEngine(const CefSettings& settings) {
   std::wstring engine = EngineProcess::FindEngine();
+  start_timeline::Mark("engine found");
   if (engine.empty()) {
     LOG(ERROR) << "No browser engine was found";
     start_failure_ = KORVAC_START_NO_ENGINE;
@@ -115,16 +118,24 @@ bool Runtime::StartEngine(const CefSettings& settings) {
       options, *static_cast<CommandLineImpl*>(CefCommandLine::GetGlobalCommandLine().get()));
   if (browser_handler_) browser_handler_->OnBeforeChildProcessLaunch(line.get());
 
+  start_timeline::Mark("engine command line made");
   if (!engine_.Start(line, devtools_.channel())) return false;
+  start_timeline::Mark("engine process created");
   devtools_.Start(
       [this](const std::string& m, const Json& p, const std::string& s) { OnEvent(m, p, s); },
       [this] { OnEngineLost(); });
-  // The first answer says the engine is up.
-  Json ignored;
-  if (!devtools_.Call(
-          "Target.setAutoAttach",
-          {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}, "",
-          &ignored, kEngineStartTimeoutMs)) {
+  // The first answer says the engine is up. The set-up that follows it is
+  // sent along: the engine takes its commands in order.
+  DevToolsClient::Answer attach = devtools_.Ask(
+      "Target.setAutoAttach",
+      {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}, "");
+  DevToolsClient::Answer downloads = devtools_.Ask(
+      "Browser.setDownloadBehavior",
+      {{"behavior", "allowAndName"},
+       {"downloadPath", WideToUtf8(EngineProcess::EnginePath(download_folder_))},
+       {"eventsEnabled", true}},
+      "");
+  if (!devtools_.Await(attach, nullptr, kEngineStartTimeoutMs)) {
     if (!devtools_.connected())
       LOG(ERROR) << "The browser engine ended during start-up";
     else
@@ -133,12 +144,7 @@ bool Runtime::StartEngine(const CefSettings& settings) {
     engine_.Terminate();
     return false;
   }
-  bool ok =
-       devtools_.Call("Browser.setDownloadBehavior",
-                      {{"behavior", "allowAndName"},
-                       {"downloadPath", WideToUtf8(EngineProcess::EnginePath(download_folder_))},
-                       {"eventsEnabled", true}},
-                      "", &ignored);
+  bool ok = devtools_.Await(downloads, nullptr);
   if (!ok) LOG(ERROR) << "The browser engine did not accept the runtime's set-up";
   return ok;
 }
@@ -184,12 +190,12 @@ void Runtime::ForgetBrowser(BrowserImpl* browser) { router_.Forget(browser); }
 CefRefPtr<BrowserImpl> Runtime::CreateBrowser(const CefWindowInfo& info,
                                               CefRefPtr<CefClient> client, const std::string& url,
                                               const CefBrowserSettings& settings) {
+  start_timeline::Mark("CreateBrowser");
   CefRefPtr<BrowserImpl> browser =
       new BrowserImpl(next_browser_id_++, client, false, nullptr);
   // The first browser takes over the engine's own first page, which is
-  // ready sooner than a new one; its session is set up while the window is
-  // being made, since both take a while. It is not held like a new page, but
-  // it shows only its blank document until the navigation that follows the
+  // ready sooner than a new one. It is not held like a new page, but it
+  // shows only its blank document until the navigation that follows its
   // set-up, so the bridge is still in place before the first page script.
   std::string spare, spare_session;
   if (engine_alive_ && router_.TakeSpare(&spare, &spare_session)) {
@@ -197,29 +203,42 @@ CefRefPtr<BrowserImpl> Runtime::CreateBrowser(const CefWindowInfo& info,
     // Its blank document is left at once: the bootstrap waits for the next.
     browser->BeginAttach(spare, spare_session, false);
   }
-  if (!browser->CreateHostWindow(info)) {
-    if (!spare.empty()) {
-      ForgetBrowser(browser.get());
-      devtools_.Send("Target.closeTarget", {{"targetId", spare}});
-    }
-    return nullptr;
-  }
+  // Making the window takes a while (the first one of a process, under
+  // Wine, hundreds of milliseconds), and so do the page's set-up and its
+  // navigation: when the size of the page is known beforehand, they go on
+  // while the window is made. The browser is announced first, as everything
+  // the page does reaches the client after that: the UI thread's tasks run
+  // only once the window is made, and the renderer thread's in order.
+  const bool navigate_first = !spare.empty() && browser->ExpectWindow(info);
   router_.Add(browser);
   ui_->Post([browser] {
+    if (!browser->hwnd()) return;  // the window could not be made
     CefRefPtr<CefLifeSpanHandler> life =
         browser->client() ? browser->client()->GetLifeSpanHandler() : nullptr;
     if (life) life->OnAfterCreated(browser.get());
   });
-  if (render_handler_) {
-    CefRefPtr<CefRenderProcessHandler> render = render_handler_;
-    renderer_->Post([render, browser] { render->OnBrowserCreated(browser.get()); });
+  CefRefPtr<CefRenderProcessHandler> render = render_handler_;
+  if (render) renderer_->Post([render, browser] { render->OnBrowserCreated(browser.get()); });
+  const std::string start_url = url.empty() ? "about:blank" : url;
+  if (navigate_first) browser->FinishAttach(start_url, false);
+  start_timeline::Mark("browser window creating");
+  if (!browser->CreateHostWindow(info)) {
+    ForgetBrowser(browser.get());
+    if (!spare.empty()) devtools_.Send("Target.closeTarget", {{"targetId", spare}});
+    int id = browser->GetIdentifier();
+    renderer_->Post([render, browser, id] {
+      Runtime::Get()->bridge().ForgetBrowser(id);
+      if (render) render->OnBrowserDestroyed(browser.get());
+    });
+    return nullptr;
   }
+  start_timeline::Mark("browser window created");
   if (!engine_alive_) {
     ui_->Post([browser] { browser->CloseForEngineLoss(); });
     return browser;
   }
   if (!spare.empty()) {
-    browser->FinishAttach(url.empty() ? "about:blank" : url, false);
+    if (!navigate_first) browser->FinishAttach(start_url, false);
     return browser;
   }
   devtools_.Send(

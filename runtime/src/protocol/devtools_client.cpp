@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "include/base/cef_logging.h"
+#include "lifecycle/start_timeline.h"
 #include "protocol/protocol_message.h"
 
 namespace korvac::runtime {
@@ -56,6 +57,7 @@ bool DevToolsClient::Send(const std::string& method, const Json& params, const s
     std::lock_guard<std::mutex> lock(pending_mutex_);
     pending_[id] = std::move(callback);
   }
+  if (start_timeline::Open()) NoteStart(id, "sent " + method);
   if (SendText(message.dump(-1, ' ', false, Json::error_handler_t::replace))) return true;
   ResponseCallback failed;
   {
@@ -70,24 +72,40 @@ bool DevToolsClient::Send(const std::string& method, const Json& params, const s
   return false;
 }
 
-bool DevToolsClient::Call(const std::string& method, const Json& params, const std::string& session,
-                          Json* result, DWORD timeout_ms) {
+DevToolsClient::Answer DevToolsClient::Ask(const std::string& method, const Json& params,
+                                           const std::string& session) {
   auto promise = std::make_shared<std::promise<std::pair<Json, Json>>>();
-  auto future = promise->get_future();
+  Answer answer{method, promise->get_future()};
   Send(method, params, session, [promise](const Json& r, const Json& e) {
     promise->set_value({r, e});
   });
-  if (future.wait_for(std::chrono::milliseconds(timeout_ms)) != std::future_status::ready) {
-    LOG(WARNING) << "DevTools " << method << " timed out";
+  return answer;
+}
+
+bool DevToolsClient::Await(Answer& answer, Json* result, DWORD timeout_ms) {
+  if (!answer.future.valid() ||
+      answer.future.wait_for(std::chrono::milliseconds(timeout_ms)) != std::future_status::ready) {
+    LOG(WARNING) << "DevTools " << answer.method << " timed out";
     return false;
   }
-  auto answer = future.get();
-  if (!answer.second.is_null()) {
-    LOG(WARNING) << "DevTools " << method << " failed: " << answer.second.dump();
+  std::pair<Json, Json> got;
+  try {
+    got = answer.future.get();
+  } catch (const std::future_error&) {  // dropped unanswered
+    got.second = Json{{"message", "connection closed"}};
+  }
+  if (!got.second.is_null()) {
+    LOG(WARNING) << "DevTools " << answer.method << " failed: " << got.second.dump();
     return false;
   }
-  if (result) *result = answer.first;
+  if (result) *result = got.first;
   return true;
+}
+
+bool DevToolsClient::Call(const std::string& method, const Json& params, const std::string& session,
+                          Json* result, DWORD timeout_ms) {
+  Answer answer = Ask(method, params, session);
+  return Await(answer, result, timeout_ms);
 }
 
 void DevToolsClient::ReadLoop() {
@@ -131,6 +149,27 @@ void DevToolsClient::FailPending() {
     if (p.second) p.second(Json(), Json{{"message", "connection closed"}});
 }
 
+void DevToolsClient::NoteStart(int id, const std::string& what) {
+  std::string stage = what;
+  {
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    if (id && stage.empty()) {
+      auto it = started_methods_.find(id);
+      if (it == started_methods_.end()) return;
+      stage = "answered " + it->second;
+      started_methods_.erase(it);
+    } else if (id) {
+      started_methods_[id] = stage.substr(5);  // after "sent "
+    }
+    // The first few of each: a command's second use, a picture's second
+    // and third matter.
+    int seen = ++started_counts_[stage];
+    if (seen > 3) return;
+    if (seen > 1) stage += " #" + std::to_string(seen);
+  }
+  start_timeline::Mark(stage);
+}
+
 void DevToolsClient::Dispatch(const std::string& text) {
   ProtocolMessage message = ProtocolMessage::Read(text);
   try {
@@ -142,6 +181,7 @@ void DevToolsClient::Dispatch(const std::string& text) {
         LOG(WARNING) << "DevTools: ignored a message without id or method";
         return;
       case ProtocolMessage::Kind::kResponse: {
+        if (start_timeline::Open()) NoteStart(message.id, std::string());
         ResponseCallback callback;
         {
           std::lock_guard<std::mutex> lock(pending_mutex_);
@@ -155,6 +195,7 @@ void DevToolsClient::Dispatch(const std::string& text) {
         return;
       }
       case ProtocolMessage::Kind::kEvent:
+        if (start_timeline::Open()) NoteStart(0, "event " + message.method);
         if (on_event_) on_event_(message.method, message.params, message.session);
         return;
     }

@@ -40,8 +40,17 @@ class DevToolsClient {
   // connection is gone.
   bool Send(const std::string& method, const Json& params = Json::object(),
             const std::string& session = std::string(), ResponseCallback callback = nullptr);
-  // Waits for the response, at most timeout_ms; never call it on the reader
+  // A command's answer to come: commands that do not depend on each other
+  // are sent at once and their answers awaited after.
+  struct Answer {
+    std::string method;
+    std::future<std::pair<Json, Json>> future;  // result, error
+  };
+  Answer Ask(const std::string& method, const Json& params, const std::string& session);
+  // Waits for the answer, at most timeout_ms; never call it on the reader
   // thread. Returns false on error or timeout.
+  bool Await(Answer& answer, Json* result, DWORD timeout_ms = 10000);
+  // Ask and Await in one.
   bool Call(const std::string& method, const Json& params, const std::string& session, Json* result,
             DWORD timeout_ms = 10000);
   bool SendText(const std::string& text);
@@ -51,10 +60,17 @@ class DevToolsClient {
   void ReadLoop();
   void Dispatch(const std::string& text);
   void FailPending();
+  // The start's timeline: a command sent (id and "sent METHOD"), its answer
+  // (id, empty), an event (0, "event METHOD").
+  void NoteStart(int id, const std::string& what);
 
   PipeChannel channel_;
   std::mutex pending_mutex_;
   std::map<int, ResponseCallback> pending_;
+  // Guarded by pending_mutex_: while the start's timeline is open, the
+  // commands sent and not answered yet, and how often each was noted.
+  std::map<int, std::string> started_methods_;
+  std::map<std::string, int> started_counts_;
   std::atomic<int> next_id_{0};
   std::atomic<bool> connected_{false};
   std::atomic<bool> closing_{false};
