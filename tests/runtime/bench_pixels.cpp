@@ -127,13 +127,20 @@ int Run(const Options& options, PaintedFrames painted, ExactPicture exact) {
   }
   const std::vector<uint32_t> engine = ReadPicture(options.png, options.width, options.height);
   const std::vector<uint32_t> lossy = ReadPicture(options.jpeg, options.width, options.height);
-  if (!RunUntil([&] { return exact_at(hwnd) != 0; }, 30000)) {
-    fprintf(stderr, "the still page's exact picture did not come\n");
-    return 1;
-  }
   SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  RunUntil([] { return false; }, 300);  // the windows below repaint
-  const std::vector<uint32_t> window = CapturePixels(hwnd, client);
+  // Read while the same exact picture is shown before and after: a picture
+  // of a page still settling may replace it meanwhile.
+  std::vector<uint32_t> window;
+  for (int tries = 0; tries < 20 && window.empty(); ++tries) {
+    if (!RunUntil([&] { return exact_at(hwnd) != 0; }, 30000)) {
+      fprintf(stderr, "the still page's exact picture did not come\n");
+      return 1;
+    }
+    const long long shown = exact_at(hwnd);
+    RunUntil([] { return false; }, 300);  // the windows below repaint
+    window = CapturePixels(hwnd, client);
+    if (exact_at(hwnd) != shown) window.clear();
+  }
   SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   if (!options.window_bmp.empty()) SaveBmp(options.window_bmp, client.right, client.bottom, window);
   printf("psnr_window=%.2f\npsnr_jpeg=%.2f\n", Psnr(window, engine), Psnr(lossy, engine));

@@ -33,7 +33,6 @@ class ExactPicture {
   // each of its pauses would slow it down further), up to kMaxSettleMs.
   static constexpr long long kSettleMs = 60;
   static constexpr long long kMaxSettleMs = 500;
-  static constexpr long long kStreamGapMs = 2000;
   // How long a lossless picture may take to come once asked for; one that
   // does not come in time is given up on, and the JPEG picture stays.
   static constexpr long long kLimitMs = 3000;
@@ -55,7 +54,7 @@ class ExactPicture {
     const ULONGLONG since = now - shown_at_;
     shown_at_ = now;
     // A picture long after the one before is a page that changed once.
-    settle_ms_ = since < static_cast<ULONGLONG>(kStreamGapMs)
+    settle_ms_ = since < static_cast<ULONGLONG>(kMaxSettleMs)
                      ? std::clamp<long long>(2 * static_cast<long long>(since), kSettleMs,
                                              kMaxSettleMs)
                      : kSettleMs;
