@@ -34,8 +34,7 @@ struct Box {
 };
 constexpr Box kFruit{40, 40, 180, 26}, kLong{40, 100, 180, 26}, kOne{40, 160, 300, 26},
     kMany{40, 200, 300, 26}, kFolder{40, 240, 300, 26}, kFiltered{40, 280, 300, 26},
-    kInner{400 + 30, 160 + 20, 150, 26},  // in the frame at (400, 160)
-    kPickFruit{40, 340, 160, 26}, kPickFile{240, 340, 160, 26};  // buttons calling showPicker()
+    kInner{400 + 30, 160 + 20, 150, 26};  // in the frame at (400, 160)
 
 // The screen's pixels in a rectangle, as a user sees them.
 class ScreenPicture {
@@ -462,52 +461,6 @@ TEST_F(ClientFileChooserTest, ACancelGivesThePageNothingAndTheFilterFollowsAccep
   EXPECT_EQ(Eval("document.getElementById('one').click(); 'clicked'"), "ok:clicked");
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(VisibleWindowsOf(run_.process_id(), L"#32770").empty());
-}
-
-TEST_F(ClientFileChooserTest, ShowPickerFromTheUsersClickOpensTheListAndTheDialog) {
-  // Without the user's activation the engine refuses, as in a browser; and
-  // the page cannot get a list by sending the event that showPicker() sends.
-  EXPECT_EQ(Eval("picker('fruit')"), "ok:NotAllowedError");
-  EXPECT_EQ(Eval("picker('one')"), "ok:NotAllowedError");
-  EXPECT_EQ(Eval("document.getElementById('fruit').dispatchEvent("
-                 "new Event('korvac-select-picker', {composed: true})); 'sent'"),
-            "ok:sent");
-  std::this_thread::sleep_for(1s);
-  EXPECT_TRUE(VisibleWindowsOf(run_.process_id(), L"KorvacSelectList").empty());
-  EXPECT_TRUE(VisibleWindowsOf(run_.process_id(), L"#32770").empty());
-
-  // A button's click: the select's list, below the select, chosen with the
-  // mouse; the engine's own unseen list is closed, the select keeps no focus
-  // it did not have.
-  ASSERT_TRUE(x::ClickAt(browser_, kPickFruit.cx(), kPickFruit.cy()));
-  HWND list = WaitForWindow(L"KorvacSelectList");
-  ASSERT_NE(list, nullptr);
-  POINT corner{kFruit.left, kFruit.top + kFruit.height};
-  ClientToScreen(browser_, &corner);
-  RECT r{};
-  GetWindowRect(list, &r);
-  EXPECT_NEAR(r.left, corner.x, 1);
-  EXPECT_NEAR(r.top, corner.y, 1);
-  POINT banana = RowPoint(list, kFruitRows, 5);
-  ASSERT_TRUE(x::ClickAt(list, banana.x, banana.y));
-  EXPECT_TRUE(WaitForNoWindow(L"KorvacSelectList"));
-  EXPECT_TRUE(server_.WaitForReportStartingWith("change|fruit|banana|1", 30s));
-  EXPECT_EQ(State("fruit"), "ok:banana|input=1|change=1|focused=false");
-  EXPECT_EQ(Eval("document.getElementById('fruit').matches(':open')"), "ok:false");
-
-  // The other button: the system's open dialog, as for a click on the input.
-  HWND dialog = OpenDialog(kPickFile);
-  ASSERT_NE(dialog, nullptr);
-  ASSERT_TRUE(x::TypeText(Folder() + "\\a.txt"));
-  ASSERT_TRUE(x::PressKeys("Return"));
-  EXPECT_TRUE(WaitForNoWindow(L"#32770"));
-  EXPECT_TRUE(server_.WaitForReportStartingWith("files|one|a.txt=苹果 apple", 30s));
-  // Refused were only the calls without the user.
-  std::vector<std::string> refused;
-  for (const std::string& report : server_.Reports())
-    if (report.rfind("picker|", 0) == 0) refused.push_back(report);
-  EXPECT_EQ(refused, (std::vector<std::string>{"picker|fruit|NotAllowedError",
-                                               "picker|one|NotAllowedError"}));
 }
 
 TEST_F(ClientFileChooserTest, TheDialogOfAClosingBrowserDoesNotHoldTheClose) {

@@ -125,8 +125,7 @@ void Bridge::OnRequestPaused(CefRefPtr<BrowserImpl> browser, const Json& params,
     }
     return;
   }
-  Reply reply = [session, request_id, busy = browser->BridgeCallUnderWay()](
-                    int status, const std::string& answer) {
+  Reply reply = [session, request_id](int status, const std::string& answer) {
     Fulfill(session, request_id, status, answer);
   };
   Runtime::Get()->renderer().Post([this, browser, frame_id, body, reply] {
@@ -224,8 +223,7 @@ bool Bridge::OnWorkerEvent(const std::string& method, const Json& params,
     open_calls_[session] = {call, context, worker.browser->GetIdentifier(), worker.frame_id, {}};
   }
   std::string body = Str(params, "payload");
-  Reply reply = [this, session, call, context, busy = worker.browser->BridgeCallUnderWay()](
-                    int, const std::string& answer) {
+  Reply reply = [this, session, call, context](int, const std::string& answer) {
     HeldWait wait;
     {
       std::lock_guard<std::mutex> lock(mutex_);

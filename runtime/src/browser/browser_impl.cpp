@@ -90,7 +90,7 @@ void BrowserImpl::BeginAttach(const std::string& target_id, const std::string& s
                                           {"requestStage", "Response"}}})}});
   SendCommand("Page.addScriptToEvaluateOnNewDocument",
               {{"source", bridge.Script()}, {"runImmediately", in_current_document}});
-  pickers_->Attach(in_current_document);
+  pickers_->Attach();
   world_.Attach(in_current_document);
   // A page that is not focused gets no caret and drops key events.
   SendCommand("Emulation.setFocusEmulationEnabled", {{"enabled", true}});
@@ -151,12 +151,9 @@ void BrowserImpl::ApplyViewport() {
                                                      {"mobile", false}});
 }
 
-void BrowserImpl::StartScreencast(bool lossless) {
+void BrowserImpl::StartScreencast() {
   screencast_.MarkStarted();
-  SendCommand("Page.startScreencast", lossless ? Json{{"format", "png"}, {"everyNthFrame", 1}}
-                                               : Json{{"format", "jpeg"},
-                                                      {"quality", 85},
-                                                      {"everyNthFrame", 1}});
+  SendCommand("Page.startScreencast", {{"format", "jpeg"}, {"quality", 85}, {"everyNthFrame", 1}});
 }
 
 void BrowserImpl::QueueWindowOpen(WindowOpenRequest request) {
@@ -408,11 +405,6 @@ void BrowserImpl::PaintPending() {
   // A picture that comes before the window is made is kept for its first
   // paint: a still page sends no other.
   if (data.empty() || state() == State::Closed) return;
-  if (ExactPicture::IsLossless(data)) {
-    OnLosslessPicture(std::move(data));
-    return;
-  }
-  if (!exact_.Changes(data)) return;
   if (start_timeline::Open()) NotePicture("taken");
   if (!screencast_.Decode(data)) {
     LOG(WARNING) << "A screencast picture could not be decoded";
@@ -420,7 +412,6 @@ void BrowserImpl::PaintPending() {
   }
   if (start_timeline::Open()) NotePicture("decoded");
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
-  CaptureWhenStill(exact_.LossyShown(std::move(data)));
 }
 
 void BrowserImpl::NotePicture(const char* what) {
@@ -442,7 +433,6 @@ void BrowserImpl::NotePicture(const char* what) {
 
 void BrowserImpl::OnPainted() {
   screencast_.OnPainted();
-  exact_.OnPainted();
   if (start_timeline::Open()) NotePicture("painted");
 }
 
@@ -466,13 +456,8 @@ void BrowserImpl::OnWindowResized(int width, int height) {
   // page's current picture when a screencast starts, so it starts afresh
   // (once the page has been set up and asked for pictures at all).
   if (!screencast_.started()) return;
-  exact_.Forget();
-  RestartScreencast(false);
-}
-
-void BrowserImpl::RestartScreencast(bool lossless) {
   SendCommand("Page.stopScreencast", Json::object());
-  StartScreencast(lossless);
+  StartScreencast();
 }
 
 void BrowserImpl::OnWindowCloseRequested() { CarryOut(close_.OnWindowCloseRequested()); }

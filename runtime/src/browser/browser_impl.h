@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "browser/close_state.h"
-#include "browser/exact_picture.h"
 #include "browser/frame_impl.h"
 #include "browser/frame_registry.h"
 #include "browser/js_dialog.h"
@@ -103,12 +102,6 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void OnPainted();
   unsigned painted_frames() const { return screencast_.painted_frames(); }
   LONGLONG last_frame_time() const { return screencast_.last_frame_time(); }
-  // Any thread: a bridge call of the page is under way, its thread waiting
-  // on the answer, while the token (or a copy of it) lives.
-  std::shared_ptr<void> BridgeCallUnderWay();
-  // QueryPerformanceCounter when the page's exact picture was drawn; 0 while
-  // the window shows a screencast picture.
-  LONGLONG exact_picture_time() const { return exact_.painted_at(); }
   // Engine gone: close as the user would, without the engine.
   void CloseForEngineLoss();
 
@@ -181,14 +174,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   // The start's timeline: a picture taken, decoded or painted.
   void NotePicture(const char* what);
   void ApplyViewport();
-  // JPEG pictures, or lossless ones (PNG) for the exact picture.
-  void StartScreencast(bool lossless = false);
-  void RestartScreencast(bool lossless);
-  // browser_exact_picture.cpp
-  void CaptureWhenStill(uint64_t generation);
-  void CaptureExactPicture(uint64_t generation);
-  void OnLosslessPicture(std::string data);
-  void ShowExactPicture(std::shared_ptr<Picture> picture);
+  void StartScreencast();
   void StartClose(bool force);
   void CarryOut(CloseState::Action action);
   void OpenDialog(const Json& params);
@@ -217,8 +203,6 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   FrameRegistry frames_{this};
   LoadErrorTracker load_errors_;
   ScreencastPipeline screencast_;
-  ExactPicture exact_;  // UI thread
-  std::atomic<int> bridge_calls_{0};  // under way (BridgeCallUnderWay)
 
   std::mutex mutex_;  // guards the members below
   std::string session_;
