@@ -251,6 +251,13 @@ def main():
                 span, marks = (install_silent if mode == "silent" else install_interactive)(
                     prefix, folder)
                 times.append(span)
+                # Both installations start the probe client, which writes
+                # its mark beside itself: wait for it, so that the next
+                # run's clean-up does not race with its writing.
+                mark = os.path.join(bench, f"{mode}-{run}", "Korvac", "launched.txt")
+                deadline = time.time() + 30
+                while not os.path.exists(mark) and time.time() < deadline:
+                    time.sleep(0.1)
                 steps = ", ".join(f"{name} at {at:.3f}" for name, at in marks.items())
                 print(f"  run {run + 1} {mode}: {span:.3f} s ({steps})")
         shutil.rmtree(bench, ignore_errors=True)
