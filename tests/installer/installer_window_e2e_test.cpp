@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -592,21 +593,31 @@ TEST_F(InstallerWindowE2E, EscapeAndTheSystemCloseCommandEndEachStep) {
 
 // Closed right after "开始安装" (the key follows the click at once, while
 // the worker copies): the installer ends without waiting for the worker and
-// without a desktop shortcut; what was copied stays.
+// without a desktop shortcut; what was copied stays. The copy takes about a
+// tenth of a second: on a busy machine the key can come after it, and the
+// window closes its finished step instead. Such a try shows nothing of the
+// copying step and is made again, at most four times.
 TEST_F(InstallerWindowE2E, EscapeAndTheSystemCloseCommandEndTheCopyingStep) {
   for (const char* keys : {"Escape", "alt+F4"}) {
     SCOPED_TRACE(keys);
-    Open();
-    Click(kCustom);
     const std::string folder = root_.path() + "Copying\\";
-    TypeFolder(folder);
-    Click(kPanelTitle);
-    POINT install{kInstallNow.x, kInstallNow.y};
-    ClientToScreen(window_, &install);
-    Xdotool({"mousemove", std::to_string(install.x), std::to_string(install.y)});
-    Xdotool({"click", "1", "key", keys});
-    EXPECT_TRUE(Ended(5000));
-    const std::string log = InstallLogText();
+    std::string log;
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+      Open();
+      Click(kCustom);
+      TypeFolder(folder);
+      Click(kPanelTitle);
+      POINT install{kInstallNow.x, kInstallNow.y};
+      ClientToScreen(window_, &install);
+      Xdotool({"mousemove", std::to_string(install.x), std::to_string(install.y)});
+      Xdotool({"click", "1", "key", keys});
+      EXPECT_TRUE(Ended(5000));
+      log = InstallLogText();
+      if (Contains(log, "window closed while copying") || !Contains(log, "installation complete")) break;
+      std::printf("try %d: the copy was over before the key came; again\n", attempt);
+      test::RemoveTree(folder);
+      RemoveRegistrations();
+    }
     EXPECT_TRUE(Contains(log, "installing into " + folder)) << log;
     EXPECT_TRUE(Contains(log, "window closed while copying")) << log;
     EXPECT_FALSE(Contains(log, "desktop shortcut")) << log;
