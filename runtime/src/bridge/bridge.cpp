@@ -14,6 +14,11 @@
 namespace korvac::runtime {
 namespace {
 
+// How long a document's context waits for the report of its commit, and
+// how often it looks.
+constexpr int kCommitWaitMs = 500;
+constexpr int kCommitPollMs = 2;
+
 std::string RandomToken() {
   LARGE_INTEGER counter;
   QueryPerformanceCounter(&counter);
@@ -128,8 +133,11 @@ void Bridge::OnRequestPaused(CefRefPtr<BrowserImpl> browser, const Json& params,
   Reply reply = [session, request_id](int status, const std::string& answer) {
     Fulfill(session, request_id, status, answer);
   };
-  Runtime::Get()->renderer().Post([this, browser, frame_id, body, reply] {
-    HandleOnRenderer(browser, frame_id, body, true, reply);
+  // A document of the web, not one that calls at the bridge's opaque
+  // origin (an empty, data or other local document).
+  const bool web_document = url.rfind(kOpaqueOrigin, 0) != 0;
+  Runtime::Get()->renderer().Post([this, browser, frame_id, body, reply, web_document] {
+    HandleOnRenderer(browser, frame_id, body, true, reply, web_document);
   });
 }
 
@@ -275,7 +283,8 @@ void Bridge::ReleaseCalls(int browser_id) {
 }
 
 void Bridge::HandleOnRenderer(CefRefPtr<BrowserImpl> browser, const std::string& frame_id,
-                              const std::string& body, bool may_create, const Reply& reply) {
+                              const std::string& body, bool may_create, const Reply& reply,
+                              bool web_document, int waited_ms) {
   Json request = Parse(body);
   if (request.is_discarded() || !request.is_object()) {
     LOG(WARNING) << "Bridge: ignored a malformed request";
@@ -285,6 +294,22 @@ void Bridge::HandleOnRenderer(CefRefPtr<BrowserImpl> browser, const std::string&
   std::string op = Str(request, "op");
   Json answer;
   if (op == "ctx" && may_create) {
+    // A frame's next document asks for its context: the engine reports the
+    // document's commit and passes on its first request by different ways,
+    // and on a busy machine the request can come first. Its context waits
+    // for the commit, briefly, so that OnContextCreated sees the frame at
+    // the new document's address and never at the one before it.
+    if (waited_ms < kCommitWaitMs && !CommitNoted(browser, frame_id, web_document)) {
+      Runtime::Get()->renderer().Post(
+          [this, browser, frame_id, body, may_create, reply, web_document, waited_ms] {
+            HandleOnRenderer(browser, frame_id, body, may_create, reply, web_document,
+                             waited_ms + kCommitPollMs);
+          },
+          kCommitPollMs);
+      return;
+    }
+    if (waited_ms >= kCommitWaitMs)
+      LOG(WARNING) << "Bridge: a frame's context is made without its commit reported";
     answer = CreateContext(browser, frame_id);
   } else if (op == "call") {
     answer = Call(browser, frame_id, request);
@@ -319,6 +344,7 @@ Json Bridge::CreateContext(CefRefPtr<BrowserImpl> browser, const std::string& fr
   CefRefPtr<V8ContextImpl> context = new V8ContextImpl(id, browser.get(), frame.get());
   contexts_[id] = context;
   frame_contexts_[key] = id;
+  context_commits_[key] = frame->commits();
   if (handler) {
     V8ContextImpl::SetCurrent(context.get());
     handler->OnContextCreated(browser.get(), frame.get(), context.get());
@@ -367,6 +393,14 @@ Json Bridge::Call(CefRefPtr<BrowserImpl> browser, const std::string& frame_id,
   return answer;
 }
 
+bool Bridge::CommitNoted(CefRefPtr<BrowserImpl> browser, const std::string& frame_id,
+                         bool web_document) {
+  const unsigned long long commits = browser->FrameFor(frame_id)->commits();
+  auto made = context_commits_.find(std::make_pair(browser->GetIdentifier(), frame_id));
+  if (made == context_commits_.end()) return !web_document || commits > 0;
+  return commits != made->second;
+}
+
 CefRefPtr<V8ContextImpl> Bridge::ContextForFrame(int browser_id, const std::string& frame_id) {
   auto it = frame_contexts_.find(std::make_pair(browser_id, frame_id));
   if (it == frame_contexts_.end()) return nullptr;
@@ -387,6 +421,7 @@ void Bridge::ForgetBrowser(int browser_id) {
         c->second->Invalidate();
         contexts_.erase(c);
       }
+      context_commits_.erase(it->first);
       it = frame_contexts_.erase(it);
     } else {
       ++it;

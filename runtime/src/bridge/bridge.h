@@ -84,7 +84,14 @@ class Bridge {
   using Reply = std::function<void(int status, const std::string& answer)>;
   // A context is made only on a request, which names its frame.
   void HandleOnRenderer(CefRefPtr<BrowserImpl> browser, const std::string& frame_id,
-                        const std::string& body, bool may_create, const Reply& reply);
+                        const std::string& body, bool may_create, const Reply& reply,
+                        bool web_document = false, int waited_ms = 0);
+  // Whether the engine has reported a commit of the frame since its last
+  // context was made. For a frame without one, whether it has reported any,
+  // if the document is one of the web: a frame's first, empty document has
+  // no commit reported.
+  bool CommitNoted(CefRefPtr<BrowserImpl> browser, const std::string& frame_id,
+                   bool web_document);
   Json CreateContext(CefRefPtr<BrowserImpl> browser, const std::string& frame_id);
   Json Call(CefRefPtr<BrowserImpl> browser, const std::string& frame_id, const Json& request);
   void AnswerWorker(const std::string& session, long long context, const std::string& answer);
@@ -124,6 +131,8 @@ class Bridge {
   // Renderer thread only.
   std::map<int, CefRefPtr<V8ContextImpl>> contexts_;
   std::map<std::pair<int, std::string>, int> frame_contexts_;
+  // The frame's commits noted when its context was made.
+  std::map<std::pair<int, std::string>, unsigned long long> context_commits_;
   int next_context_ = 1;
 };
 

@@ -39,8 +39,14 @@ void FrameImpl::ExpectVirtualUrl(const std::string& carrier, const std::wstring&
   carrier_committed_ = false;
 }
 
+unsigned long long FrameImpl::commits() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return commits_;
+}
+
 void FrameImpl::OnNavigated(const std::string& url) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ++commits_;
   if (!carrier_url_.empty()) {
     if (url == carrier_url_) {
       url_ = virtual_url_;

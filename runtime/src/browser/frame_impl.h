@@ -24,6 +24,8 @@ class FrameImpl : public CefFrame {
   // that carried the document.
   void ExpectVirtualUrl(const std::string& carrier, const std::wstring& shown);
   void OnNavigated(const std::string& url);
+  // How many of the frame's commits the engine has reported so far.
+  unsigned long long commits();
   void Detach();
 
   bool IsValid() override;
@@ -63,6 +65,7 @@ class FrameImpl : public CefFrame {
   std::string carrier_url_;
   std::wstring virtual_url_;
   bool carrier_committed_ = false;
+  unsigned long long commits_ = 0;
   bool detached_ = false;
   IMPLEMENT_REFCOUNTING(FrameImpl);
 };
