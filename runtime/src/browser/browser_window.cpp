@@ -29,19 +29,35 @@ DWORD BrowserWindow::StyleOf(const cef_window_info_t& info) {
                     : (WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_VISIBLE);
 }
 
-HWND BrowserWindow::Create(const cef_window_info_t& info) {
-  static ATOM atom = [] {
+namespace {
+
+ATOM RegisterBrowserClass(WNDPROC proc) {
+  static ATOM atom = [proc] {
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof(wc);
     wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = WndProc;
+    wc.lpfnWndProc = proc;
     wc.hInstance = ThisModule();
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.hbrBackground = nullptr;  // the page paints every pixel
-    wc.lpszClassName = kClassName;
+    wc.lpszClassName = BrowserWindow::kClassName;
     return RegisterClassExW(&wc);
   }();
-  (void)atom;
+  return atom;
+}
+
+}  // namespace
+
+void BrowserWindow::Warm() {
+  RegisterBrowserClass(WndProc);
+  // Without a browser the window's messages go to the default handling.
+  HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 64,
+                              64, nullptr, nullptr, ThisModule(), nullptr);
+  if (hwnd) DestroyWindow(hwnd);
+}
+
+HWND BrowserWindow::Create(const cef_window_info_t& info) {
+  RegisterBrowserClass(WndProc);
   std::wstring title(info.window_name.str ? info.window_name.str : L"", info.window_name.length);
   const DWORD style = StyleOf(info);
   HWND hwnd =

@@ -21,6 +21,11 @@ class BrowserWindow {
 
   explicit BrowserWindow(BrowserImpl* browser) : browser_(browser) {}
   HWND Create(const cef_window_info_t& info);
+  // UI thread: does once, ahead of the first browser, what making the first
+  // window of the process costs beyond later ones (under Wine, the display
+  // driver's set-up for top-level windows): makes a hidden window of the
+  // class and destroys it.
+  static void Warm();
   // The style the window is made with.
   static DWORD StyleOf(const cef_window_info_t& info);
   // Destroys the window (its browser hears of it from WM_NCDESTROY).

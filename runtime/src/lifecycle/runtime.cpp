@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "bridge/bridge.h"
+#include "browser/browser_window.h"
 #include "browser/download_manager.h"
 #include "browser/popup_features.h"
 #include "common/text.h"
@@ -135,6 +136,10 @@ bool Runtime::StartEngine(const CefSettings& settings) {
        {"downloadPath", WideToUtf8(EngineProcess::EnginePath(download_folder_))},
        {"eventsEnabled", true}},
       "");
+  // The engine takes a few hundred milliseconds to answer, which the first
+  // browser window's one-time costs fit into.
+  BrowserWindow::Warm();
+  start_timeline::Mark("browser window warmed");
   if (!devtools_.Await(attach, nullptr, kEngineStartTimeoutMs)) {
     if (!devtools_.connected())
       LOG(ERROR) << "The browser engine ended during start-up";
