@@ -34,7 +34,8 @@ struct Box {
 };
 constexpr Box kFruit{40, 40, 180, 26}, kLong{40, 100, 180, 26}, kOne{40, 160, 300, 26},
     kMany{40, 200, 300, 26}, kFolder{40, 240, 300, 26}, kFiltered{40, 280, 300, 26},
-    kInner{400 + 30, 160 + 20, 150, 26};  // in the frame at (400, 160)
+    kInner{400 + 30, 160 + 20, 150, 26},  // in the frame at (400, 160)
+    kPickFruit{40, 340, 160, 26}, kPickFile{240, 340, 160, 26};  // buttons calling showPicker()
 
 // The screen's pixels in a rectangle, as a user sees them.
 class ScreenPicture {
@@ -61,6 +62,18 @@ class ScreenPicture {
   RECT rect_;
   std::vector<uint32_t> pixels_;
 };
+
+// The window rectangle of a select's list, which must lie just below the
+// select (a box of the browser window's client area).
+RECT ExpectListBelow(HWND list, HWND browser, const Box& select) {
+  POINT corner{select.left, select.top + select.height};
+  ClientToScreen(browser, &corner);
+  RECT r{};
+  GetWindowRect(list, &r);
+  EXPECT_NEAR(r.left, corner.x, 1);
+  EXPECT_NEAR(r.top, corner.y, 1);
+  return r;
+}
 
 DWORD SysRgb(int index) {
   const COLORREF c = GetSysColor(index);
@@ -127,12 +140,7 @@ TEST_F(ClientPickersTest, AClickOpensTheListBelowTheSelectAndTheMouseChooses) {
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(GetWindow(list, GW_OWNER), browser_);
   // Just below the select, as wide as it at least, every row shown.
-  POINT corner{kFruit.left, kFruit.top + kFruit.height};
-  ClientToScreen(browser_, &corner);
-  RECT r{};
-  GetWindowRect(list, &r);
-  EXPECT_NEAR(r.left, corner.x, 1);
-  EXPECT_NEAR(r.top, corner.y, 1);
+  RECT r = ExpectListBelow(list, browser_, kFruit);
   EXPECT_GE(r.right - r.left, kFruit.width);
   EXPECT_FALSE(GetWindowLongW(list, GWL_STYLE) & WS_VSCROLL);
   // The click focused the select, and the browser window keeps the focus.
@@ -191,11 +199,7 @@ TEST_F(ClientPickersTest, AClickOpensTheListBelowTheSelectAndTheMouseChooses) {
   // A select in a frame: its list below it in the window, its page told.
   list = OpenList(kInner);
   ASSERT_NE(list, nullptr);
-  corner = {kInner.left, kInner.top + kInner.height};
-  ClientToScreen(browser_, &corner);
-  GetWindowRect(list, &r);
-  EXPECT_NEAR(r.left, corner.x, 1);
-  EXPECT_NEAR(r.top, corner.y, 1);
+  ExpectListBelow(list, browser_, kInner);
   POINT second = RowPoint(list, 2, 1);
   ASSERT_TRUE(x::ClickAt(list, second.x, second.y));
   EXPECT_TRUE(WaitForNoWindow(L"KorvacSelectList"));
@@ -461,6 +465,47 @@ TEST_F(ClientFileChooserTest, ACancelGivesThePageNothingAndTheFilterFollowsAccep
   EXPECT_EQ(Eval("document.getElementById('one').click(); 'clicked'"), "ok:clicked");
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(VisibleWindowsOf(run_.process_id(), L"#32770").empty());
+}
+
+TEST_F(ClientFileChooserTest, ShowPickerFromTheUsersClickOpensTheListAndTheDialog) {
+  // Without the user's activation the engine refuses, as in a browser; and
+  // the page cannot get a list by sending the event that showPicker() sends.
+  EXPECT_EQ(Eval("picker('fruit')"), "ok:NotAllowedError");
+  EXPECT_EQ(Eval("picker('one')"), "ok:NotAllowedError");
+  EXPECT_EQ(Eval("document.getElementById('fruit').dispatchEvent("
+                 "new Event('korvac-select-picker', {composed: true})); 'sent'"),
+            "ok:sent");
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(VisibleWindowsOf(run_.process_id(), L"KorvacSelectList").empty());
+  EXPECT_TRUE(VisibleWindowsOf(run_.process_id(), L"#32770").empty());
+
+  // A button's click: the select's list, below the select, chosen with the
+  // mouse; the engine's own unseen list is closed, the select keeps no focus
+  // it did not have.
+  ASSERT_TRUE(x::ClickAt(browser_, kPickFruit.cx(), kPickFruit.cy()));
+  HWND list = WaitForWindow(L"KorvacSelectList");
+  ASSERT_NE(list, nullptr);
+  ExpectListBelow(list, browser_, kFruit);
+  POINT banana = RowPoint(list, kFruitRows, 5);
+  ASSERT_TRUE(x::ClickAt(list, banana.x, banana.y));
+  EXPECT_TRUE(WaitForNoWindow(L"KorvacSelectList"));
+  EXPECT_TRUE(server_.WaitForReportStartingWith("change|fruit|banana|1", 30s));
+  EXPECT_EQ(State("fruit"), "ok:banana|input=1|change=1|focused=false");
+  EXPECT_EQ(Eval("document.getElementById('fruit').matches(':open')"), "ok:false");
+
+  // The other button: the system's open dialog, as for a click on the input.
+  HWND dialog = OpenDialog(kPickFile);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(x::TypeText(Folder() + "\\a.txt"));
+  ASSERT_TRUE(x::PressKeys("Return"));
+  EXPECT_TRUE(WaitForNoWindow(L"#32770"));
+  EXPECT_TRUE(server_.WaitForReportStartingWith("files|one|a.txt=苹果 apple", 30s));
+  // Refused were only the calls without the user.
+  std::vector<std::string> refused;
+  for (const std::string& report : server_.Reports())
+    if (report.rfind("picker|", 0) == 0) refused.push_back(report);
+  EXPECT_EQ(refused, (std::vector<std::string>{"picker|fruit|NotAllowedError",
+                                               "picker|one|NotAllowedError"}));
 }
 
 TEST_F(ClientFileChooserTest, TheDialogOfAClosingBrowserDoesNotHoldTheClose) {

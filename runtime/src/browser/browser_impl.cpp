@@ -90,7 +90,7 @@ void BrowserImpl::BeginAttach(const std::string& target_id, const std::string& s
                                           {"requestStage", "Response"}}})}});
   SendCommand("Page.addScriptToEvaluateOnNewDocument",
               {{"source", bridge.Script()}, {"runImmediately", in_current_document}});
-  pickers_->Attach();
+  pickers_->Attach(in_current_document);
   world_.Attach(in_current_document);
   // A page that is not focused gets no caret and drops key events.
   SendCommand("Emulation.setFocusEmulationEnabled", {{"enabled", true}});

@@ -9,6 +9,7 @@
 #include "include/base/cef_logging.h"
 #include "lifecycle/runtime.h"
 #include "pickers/select_list.js.h"
+#include "pickers/select_picker.js.h"
 
 namespace korvac::runtime {
 namespace {
@@ -62,10 +63,12 @@ PagePickers::PagePickers(BrowserImpl* browser) : browser_(browser), world_(brows
 
 PagePickers::~PagePickers() = default;
 
-void PagePickers::Attach() {
+void PagePickers::Attach(bool in_current_document) {
   // File inputs tell the runtime instead of opening a dialog the engine
-  // cannot show.
+  // cannot show; showPicker() of one asks the engine for the same.
   browser_->SendCommand("Page.setInterceptFileChooserDialog", {{"enabled", true}});
+  browser_->SendCommand("Page.addScriptToEvaluateOnNewDocument",
+                        {{"source", kSelectPickerScript}, {"runImmediately", in_current_document}});
 }
 
 bool PagePickers::OnSessionEvent(const std::string& method, const Json& params) {
@@ -90,6 +93,15 @@ bool PagePickers::OnSessionEvent(const std::string& method, const Json& params) 
 }
 
 void PagePickers::OnSelect(const PageWorld::Message& message) {
+  // The page's showPicker() opened the engine's own list, which nobody
+  // sees and which would take the page's keys: a key that reaches only
+  // that list closes it (its release would reach the page, so only the
+  // press is sent).
+  if (Bool(message.body, "picker"))
+    browser_->SendCommand("Input.dispatchKeyEvent", {{"type", "rawKeyDown"},
+                                                    {"key", "Escape"},
+                                                    {"code", "Escape"},
+                                                    {"windowsVirtualKeyCode", VK_ESCAPE}});
   const long long id = Int(message.body, "id");
   const std::string frame = message.frame_id;
   const int context = message.context;

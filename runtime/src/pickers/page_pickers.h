@@ -26,8 +26,9 @@ class PagePickers {
   PagePickers(const PagePickers&) = delete;
   PagePickers& operator=(const PagePickers&) = delete;
 
-  // In the page's set-up, before its first navigation.
-  void Attach();
+  // In the page's set-up, before its first navigation; in_current_document
+  // also sets up the document already there.
+  void Attach(bool in_current_document);
   // Reader thread: true when the event was the pickers' alone.
   bool OnSessionEvent(const std::string& method, const Json& params);
   // The browser window's messages; true when an open list took the message.

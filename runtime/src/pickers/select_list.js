@@ -91,7 +91,9 @@
     if (open && !open.select.isConnected) onScroll();
   }) : null;
 
-  function show(select) {
+  // byUser: the user's own click or key, which focuses the select as the
+  // engine's own list does; a page's showPicker() does not.
+  function show(select, byUser) {
     if (open) stop();
     var described = describe(select);
     if (!described.options.length) return;
@@ -99,11 +101,10 @@
     addEventListener('scroll', onScroll, true);
     addEventListener('resize', onScroll, true);
     if (observer) observer.observe(select.getRootNode(), {childList: true, subtree: true});
-    // The click that opens a list focuses its select, as the engine's own does.
-    select.focus({preventScroll: true});
+    if (byUser) select.focus({preventScroll: true});
     var r = select.getBoundingClientRect();
     post(JSON.stringify({
-      k: 'select', id: open.id,
+      k: 'select', id: open.id, picker: !byUser,
       x: r.left, y: r.top, w: r.width, h: r.height,
       sel: select.selectedIndex, items: described.items
     }));
@@ -116,7 +117,7 @@
     if (!select) return;
     // The engine would open its own list, which nobody could see.
     event.preventDefault();
-    show(select);
+    show(select, true);
   }, true);
 
   addEventListener('keydown', function (event) {
@@ -127,7 +128,15 @@
     var select = dropDownSelect(event);
     if (!select) return;
     event.preventDefault();
-    show(select);
+    show(select, true);
+  }, true);
+
+  // The page called showPicker() (see select_picker.js): taken over only
+  // while the engine's own, unseen list is open, which the engine allows
+  // only with the user's activation. The runtime closes that one.
+  addEventListener('korvac-select-picker', function (event) {
+    var select = dropDownSelect(event);
+    if (select && select.matches(':open')) show(select, false);
   }, true);
 
   Object.defineProperty(globalThis, 'korvacSelectList', {value: Object.freeze({
