@@ -14,8 +14,9 @@
   var apply = Reflect.apply;
   var dispatch = EventTarget.prototype.dispatchEvent;
   var PageEvent = Event;
+  // A method, like the engine's own: not a constructor.
   var wrapped = {
-    showPicker: function () {
+    showPicker() {
       apply(show, this, []);
       apply(dispatch, this, [new PageEvent('korvac-select-picker', {composed: true})]);
     }
