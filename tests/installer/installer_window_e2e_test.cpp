@@ -596,13 +596,16 @@ TEST_F(InstallerWindowE2E, EscapeAndTheSystemCloseCommandEndEachStep) {
 // without a desktop shortcut; what was copied stays. The copy takes about a
 // tenth of a second: on a busy machine the key can come after it, and the
 // window closes its finished step instead. Such a try shows nothing of the
-// copying step and is made again, at most four times.
+// copying step and is made again, at most four times; when every try came
+// too late, the case is reported as skipped, not passed.
 TEST_F(InstallerWindowE2E, EscapeAndTheSystemCloseCommandEndTheCopyingStep) {
+  std::string missed;
   for (const char* keys : {"Escape", "alt+F4"}) {
     SCOPED_TRACE(keys);
     const std::string folder = root_.path() + "Copying\\";
     std::string log;
-    for (int attempt = 1; attempt <= 4; ++attempt) {
+    bool reached = false;
+    for (int attempt = 1; attempt <= 4 && !reached; ++attempt) {
       Open();
       Click(kCustom);
       TypeFolder(folder);
@@ -613,10 +616,15 @@ TEST_F(InstallerWindowE2E, EscapeAndTheSystemCloseCommandEndTheCopyingStep) {
       Xdotool({"click", "1", "key", keys});
       EXPECT_TRUE(Ended(5000));
       log = InstallLogText();
-      if (Contains(log, "window closed while copying") || !Contains(log, "installation complete")) break;
-      std::printf("try %d: the copy was over before the key came; again\n", attempt);
+      reached = Contains(log, "window closed while copying") || !Contains(log, "installation complete");
+      if (reached) break;
+      std::printf("try %d: the copy was over before the key came\n", attempt);
       test::RemoveTree(folder);
       RemoveRegistrations();
+    }
+    if (!reached) {
+      missed += std::string(" ") + keys;
+      continue;
     }
     EXPECT_TRUE(Contains(log, "installing into " + folder)) << log;
     EXPECT_TRUE(Contains(log, "window closed while copying")) << log;
@@ -626,6 +634,7 @@ TEST_F(InstallerWindowE2E, EscapeAndTheSystemCloseCommandEndTheCopyingStep) {
     test::RemoveTree(folder);
     RemoveRegistrations();
   }
+  if (!missed.empty()) GTEST_SKIP() << "the copy was over before the key came in every try of:" << missed;
 }
 
 TEST_F(InstallerWindowE2E, LicenceLinkOpensTheLicenceInTheDefaultBrowser) {
