@@ -151,9 +151,31 @@ void BrowserImpl::ApplyViewport() {
                                                      {"mobile", false}});
 }
 
-void BrowserImpl::StartScreencast() {
+void BrowserImpl::StartScreencast(int retries) {
   screencast_.MarkStarted();
-  SendCommand("Page.startScreencast", {{"format", "jpeg"}, {"quality", 85}, {"everyNthFrame", 1}});
+  Runtime* runtime = Runtime::Get();
+  std::string s = session();
+  if (!runtime || s.empty() || !runtime->engine_alive()) return;
+  const unsigned start = ++screencast_starts_;
+  CefRefPtr<BrowserImpl> self(this);
+  runtime->devtools().Send(
+      "Page.startScreencast", {{"format", "jpeg"}, {"quality", 85}, {"everyNthFrame", 1}}, s,
+      [self, start, retries](const Json&, const Json& error) {
+        if (error.is_null()) return;
+        // Refused after a stop (a window resized as a navigation commits),
+        // the page would send no picture again: its window would stay as it
+        // is for good.
+        LOG(WARNING) << "Browser " << self->id_ << ": Page.startScreencast failed: " << error.dump()
+                     << (retries > 0 ? ", asking again" : ", given up");
+        Runtime* r = Runtime::Get();
+        if (retries <= 0 || !r) return;
+        r->ui().Post(
+            [self, start, retries] {
+              if (self->state() == State::Closed || self->screencast_starts_ != start) return;
+              self->StartScreencast(retries - 1);
+            },
+            kScreencastRetryMs);
+      });
 }
 
 void BrowserImpl::QueueWindowOpen(WindowOpenRequest request) {

@@ -174,7 +174,12 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   // The start's timeline: a picture taken, decoded or painted.
   void NotePicture(const char* what);
   void ApplyViewport();
-  void StartScreencast();
+  // Asks for pictures; a start the engine refuses (it does so while a
+  // navigation is about to commit) is made again, every kScreencastRetryMs,
+  // until it is taken, a newer start is made or the browser closes.
+  void StartScreencast(int retries = kScreencastRetries);
+  static constexpr int kScreencastRetries = 50;
+  static constexpr int kScreencastRetryMs = 100;
   void StartClose(bool force);
   void CarryOut(CloseState::Action action);
   void OpenDialog(const Json& params);
@@ -189,6 +194,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   std::unique_ptr<BrowserWindow> window_;
   CloseState close_;
   std::atomic<bool> has_document_{false};
+  std::atomic<unsigned> screencast_starts_{0};
   std::atomic<bool> loading_{false};
   int width_ = 0, height_ = 0;
   std::unique_ptr<JsDialog> dialog_;  // the page's open dialog
