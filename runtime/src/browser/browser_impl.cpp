@@ -133,15 +133,19 @@ std::string BrowserImpl::session() {
 
 std::string BrowserImpl::target_id() { return frames_.main_id(); }
 
-void BrowserImpl::SendCommand(const std::string& method, const Json& params) {
+void BrowserImpl::SendCommand(const std::string& method, const Json& params,
+                              std::function<void(const Json& error)> on_failure) {
   Runtime* runtime = Runtime::Get();
   std::string s = session();
   if (!runtime || s.empty() || !runtime->engine_alive()) return;
   int id = id_;
-  runtime->devtools().Send(method, params, s, [id, method](const Json&, const Json& error) {
-    if (!error.is_null())
-      LOG(WARNING) << "Browser " << id << ": " << method << " failed: " << error.dump();
-  });
+  runtime->devtools().Send(method, params, s,
+                           [id, method, on_failure](const Json&, const Json& error) {
+                             if (error.is_null()) return;
+                             LOG(WARNING) << "Browser " << id << ": " << method
+                                          << " failed: " << error.dump();
+                             if (on_failure) on_failure(error);
+                           });
 }
 
 void BrowserImpl::ApplyViewport() {
@@ -153,20 +157,14 @@ void BrowserImpl::ApplyViewport() {
 
 void BrowserImpl::StartScreencast(int retries) {
   screencast_.MarkStarted();
-  Runtime* runtime = Runtime::Get();
-  std::string s = session();
-  if (!runtime || s.empty() || !runtime->engine_alive()) return;
   const unsigned start = ++screencast_starts_;
   CefRefPtr<BrowserImpl> self(this);
-  runtime->devtools().Send(
-      "Page.startScreencast", {{"format", "jpeg"}, {"quality", 85}, {"everyNthFrame", 1}}, s,
-      [self, start, retries](const Json&, const Json& error) {
-        if (error.is_null()) return;
+  SendCommand(
+      "Page.startScreencast", {{"format", "jpeg"}, {"quality", 85}, {"everyNthFrame", 1}},
+      [self, start, retries](const Json&) {
         // Refused after a stop (a window resized as a navigation commits),
         // the page would send no picture again: its window would stay as it
         // is for good.
-        LOG(WARNING) << "Browser " << self->id_ << ": Page.startScreencast failed: " << error.dump()
-                     << (retries > 0 ? ", asking again" : ", given up");
         Runtime* r = Runtime::Get();
         if (retries <= 0 || !r) return;
         r->ui().Post(

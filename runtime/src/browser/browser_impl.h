@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -87,7 +88,9 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   CefRefPtr<FrameImpl> FrameFor(const std::string& frame_id);
   bool OwnsFrame(const std::string& frame_id);
   int ExecutionContextFor(const std::string& frame_id);
-  void SendCommand(const std::string& method, const Json& params);
+  // A failure is logged, then given to on_failure (the error), if set.
+  void SendCommand(const std::string& method, const Json& params,
+                   std::function<void(const Json& error)> on_failure = nullptr);
 
   // UI thread: window callbacks.
   void OnWindowResized(int width, int height);

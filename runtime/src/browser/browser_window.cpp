@@ -51,9 +51,9 @@ ATOM RegisterBrowserClass(WNDPROC proc) {
 void BrowserWindow::Warm() {
   RegisterBrowserClass(WndProc);
   // Without a browser the window's messages go to the default handling.
-  HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 64,
-                              64, nullptr, nullptr, ThisModule(), nullptr);
-  if (hwnd) DestroyWindow(hwnd);
+  const korvac::UniqueWindow hidden(CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, L"",
+                                                    WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr,
+                                                    nullptr, ThisModule(), nullptr));
 }
 
 HWND BrowserWindow::Create(const cef_window_info_t& info) {
