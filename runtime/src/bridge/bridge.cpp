@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "bridge/bootstrap.js.h"
@@ -9,15 +10,14 @@
 #include "common/text.h"
 #include "include/base/cef_logging.h"
 #include "lifecycle/runtime.h"
+#include "lifecycle/start_timeline.h"
 #include "protocol/base64.h"
 
 namespace korvac::runtime {
 namespace {
 
-// How long a document's context waits for the report of its commit, and
-// how often it looks.
+// How long a document's context waits at most for the report of its commit.
 constexpr int kCommitWaitMs = 500;
-constexpr int kCommitPollMs = 2;
 
 std::string RandomToken() {
   LARGE_INTEGER counter;
@@ -284,7 +284,7 @@ void Bridge::ReleaseCalls(int browser_id) {
 
 void Bridge::HandleOnRenderer(CefRefPtr<BrowserImpl> browser, const std::string& frame_id,
                               const std::string& body, bool may_create, const Reply& reply,
-                              bool web_document, int waited_ms) {
+                              bool web_document, bool waited) {
   Json request = Parse(body);
   if (request.is_discarded() || !request.is_object()) {
     LOG(WARNING) << "Bridge: ignored a malformed request";
@@ -299,18 +299,14 @@ void Bridge::HandleOnRenderer(CefRefPtr<BrowserImpl> browser, const std::string&
     // and on a busy machine the request can come first. Its context waits
     // for the commit, briefly, so that OnContextCreated sees the frame at
     // the new document's address and never at the one before it.
-    if (waited_ms < kCommitWaitMs && !CommitNoted(browser, frame_id, web_document)) {
-      Runtime::Get()->renderer().Post(
-          [this, browser, frame_id, body, may_create, reply, web_document, waited_ms] {
-            HandleOnRenderer(browser, frame_id, body, may_create, reply, web_document,
-                             waited_ms + kCommitPollMs);
-          },
-          kCommitPollMs);
+    if (!waited) start_timeline::Mark("bridge context asked");
+    if (!waited && !CommitNoted(browser, frame_id, web_document)) {
+      start_timeline::Mark("bridge context waits for its commit");
+      WaitForCommit(browser, frame_id, body, reply, web_document);
       return;
     }
-    if (waited_ms >= kCommitWaitMs)
-      LOG(WARNING) << "Bridge: a frame's context is made without its commit reported";
     answer = CreateContext(browser, frame_id);
+    start_timeline::Mark("bridge context made");
   } else if (op == "call") {
     answer = Call(browser, frame_id, request);
   } else {
@@ -393,6 +389,42 @@ Json Bridge::Call(CefRefPtr<BrowserImpl> browser, const std::string& frame_id,
   return answer;
 }
 
+void Bridge::WaitForCommit(CefRefPtr<BrowserImpl> browser, const std::string& frame_id,
+                           const std::string& body, const Reply& reply, bool web_document) {
+  // The commit's report posts a task after this one (OnCommitNoted), so a
+  // commit noted since CommitNoted looked is not missed.
+  const unsigned long long id = ++last_waiting_context_;
+  waiting_contexts_.push_back({id, browser, frame_id, body, reply, web_document});
+  Runtime::Get()->renderer().Post([this, id] { ResumeContext(id, true); }, kCommitWaitMs);
+}
+
+void Bridge::OnCommitNoted(CefRefPtr<BrowserImpl> browser, const std::string& frame_id) {
+  const int browser_id = browser->GetIdentifier();
+  Runtime::Get()->renderer().Post([this, browser_id, frame_id] {
+    // In order; a second request of the frame waits on for a commit after
+    // the context the first one made, as it would have without waiting.
+    std::vector<unsigned long long> ids;
+    for (const WaitingContext& w : waiting_contexts_)
+      if (w.browser->GetIdentifier() == browser_id && w.frame_id == frame_id) ids.push_back(w.id);
+    for (unsigned long long id : ids) {
+      auto it = std::find_if(waiting_contexts_.begin(), waiting_contexts_.end(),
+                             [id](const WaitingContext& w) { return w.id == id; });
+      if (it != waiting_contexts_.end() && CommitNoted(it->browser, frame_id, it->web_document))
+        ResumeContext(id, false);
+    }
+  });
+}
+
+void Bridge::ResumeContext(unsigned long long id, bool timed_out) {
+  auto it = std::find_if(waiting_contexts_.begin(), waiting_contexts_.end(),
+                         [id](const WaitingContext& w) { return w.id == id; });
+  if (it == waiting_contexts_.end()) return;  // gone on already
+  WaitingContext w = std::move(*it);
+  waiting_contexts_.erase(it);
+  if (timed_out) LOG(WARNING) << "Bridge: a frame's context is made without its commit reported";
+  HandleOnRenderer(w.browser, w.frame_id, w.body, true, w.reply, w.web_document, true);
+}
+
 bool Bridge::CommitNoted(CefRefPtr<BrowserImpl> browser, const std::string& frame_id,
                          bool web_document) {
   const unsigned long long commits = browser->FrameFor(frame_id)->commits();
@@ -409,6 +441,17 @@ CefRefPtr<V8ContextImpl> Bridge::ContextForFrame(int browser_id, const std::stri
 }
 
 void Bridge::ForgetBrowser(int browser_id) {
+  // A context request still waiting gets an empty answer: its page goes.
+  std::vector<WaitingContext> dropped;
+  for (auto it = waiting_contexts_.begin(); it != waiting_contexts_.end();) {
+    if (it->browser->GetIdentifier() == browser_id) {
+      dropped.push_back(std::move(*it));
+      it = waiting_contexts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const WaitingContext& w : dropped) w.reply(200, "{}");
   {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = workers_.begin(); it != workers_.end();)

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bridge/v8_context_impl.h"
 #include "browser/browser_impl.h"
@@ -71,6 +72,11 @@ class Bridge {
   // the session is not one of the bridge's workers either.
   bool OnWorkerEvent(const std::string& method, const Json& params, const std::string& session);
 
+  // Reader thread: the engine reported a commit of the frame, which the
+  // frame has counted; a context request of the frame that waits for it
+  // goes on.
+  void OnCommitNoted(CefRefPtr<BrowserImpl> browser, const std::string& frame_id);
+
   // Any thread: the calls of a browser's pages that are still waiting get an
   // empty answer, so no page waits on a runtime that will not answer it any
   // more; their own answers, if they come, are dropped.
@@ -82,10 +88,17 @@ class Bridge {
 
  private:
   using Reply = std::function<void(int status, const std::string& answer)>;
-  // A context is made only on a request, which names its frame.
+  // A context is made only on a request, which names its frame; one that
+  // has waited for its frame's commit (`waited`) is made without looking
+  // again.
   void HandleOnRenderer(CefRefPtr<BrowserImpl> browser, const std::string& frame_id,
                         const std::string& body, bool may_create, const Reply& reply,
-                        bool web_document = false, int waited_ms = 0);
+                        bool web_document = false, bool waited = false);
+  // A context request waits for its frame's commit, at most kCommitWaitMs;
+  // ResumeContext goes on with a waiting one, if it still waits.
+  void WaitForCommit(CefRefPtr<BrowserImpl> browser, const std::string& frame_id,
+                     const std::string& body, const Reply& reply, bool web_document);
+  void ResumeContext(unsigned long long id, bool timed_out);
   // Whether the engine has reported a commit of the frame since its last
   // context was made. For a frame without one, whether it has reported any,
   // if the document is one of the web: a frame's first, empty document has
@@ -134,6 +147,16 @@ class Bridge {
   // The frame's commits noted when its context was made.
   std::map<std::pair<int, std::string>, unsigned long long> context_commits_;
   int next_context_ = 1;
+  struct WaitingContext {  // a context request waiting for its frame's commit
+    unsigned long long id;
+    CefRefPtr<BrowserImpl> browser;
+    std::string frame_id;
+    std::string body;
+    Reply reply;
+    bool web_document;
+  };
+  std::vector<WaitingContext> waiting_contexts_;  // in the order they came
+  unsigned long long last_waiting_context_ = 0;
 };
 
 }  // namespace korvac::runtime

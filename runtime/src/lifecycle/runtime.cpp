@@ -302,6 +302,9 @@ void Runtime::OnEvent(const std::string& method, const Json& params, const std::
     return;
   }
   browser->OnSessionEvent(method, params);
+  // The frame has counted the commit by now.
+  if (method == "Page.frameNavigated")
+    bridge_->OnCommitNoted(browser, Str(Field(params, "frame"), "id"));
 }
 
 void Runtime::OnAttached(const Json& params) {
