@@ -177,6 +177,21 @@ extern "C" __declspec(dllexport) int korvac_painted_frames(HWND window, unsigned
   return 0;
 }
 
+// Diagnostics beside the one above: the performance-counter time at which
+// the page's exact picture (a lossless capture of a still page) was painted
+// into the window, 0 while the window shows a screencast picture. Returns 0
+// for a window that is not an open browser window of this runtime. UI thread.
+extern "C" __declspec(dllexport) int korvac_exact_picture(HWND window, long long* painted_at) {
+  Runtime* runtime = Runtime::Get();
+  if (!runtime || !runtime->ui().IsCurrent() || !window) return 0;
+  for (auto& browser : runtime->Browsers()) {
+    if (browser->hwnd() != window) continue;
+    if (painted_at) *painted_at = browser->exact_picture_time();
+    return 1;
+  }
+  return 0;
+}
+
 // The moments of the runtime's start so far (see start_timeline.h), one
 // "milliseconds stage" line each, and no more are noted from now on. Copies
 // at most size - 1 bytes and a terminating zero into buffer; returns the

@@ -251,6 +251,45 @@ TEST_F(RuntimeTest, ALongCallWaitsInHeldRequestsAndGetsItsAnswer) {
   EXPECT_EQ(Record().LastReport("long"), "true|few waits|5|0|200");
 }
 
+TEST_F(RuntimeTest, AStillPagesPictureNeverHoldsUpItsBridgeCalls) {
+  // The page changes, then keeps its thread in bridge calls for seconds, so
+  // its picture stops changing while calls are under way: the window's
+  // picture of the still page must wait for them, never they for it.
+  // Both kinds of call: requests first, then through the document's worker.
+  g_server->SetHtml("/busy", R"(<div id=d style="font:40px sans-serif">0</div><script>
+    var n = 0, rounds = 0, calls = 0;
+    function tick() {
+      d.textContent = ++n;
+      if (n < 10) return requestAnimationFrame(tick);
+      setTimeout(busy, 0);
+    }
+    function busy() {
+      var start = performance.now();
+      while (performance.now() - start < 1500) if (add(calls, 1) === calls + 1) calls++;
+      d.textContent = 'round ' + ++rounds;
+      if (rounds < 4) return setTimeout(function () { requestAnimationFrame(busy); }, 150);
+      report('busy', String(calls > 0));
+    }
+    requestAnimationFrame(tick);
+  </script>)");
+  CefRefPtr<CefBrowser> browser = OpenBrowser(handler_, Url("/busy"));
+  ASSERT_TRUE(browser);
+  ASSERT_TRUE(WaitReport("busy", 60000));
+  EXPECT_EQ(Record().LastReport("busy"), "true");
+  // Still at last, with no call under way: the exact picture comes.
+  using ExactPicture = int (*)(HWND, long long*);
+  auto exact = reinterpret_cast<ExactPicture>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"libcef.dll"), "korvac_exact_picture")));
+  ASSERT_TRUE(exact);
+  HWND hwnd = browser->GetHost()->GetWindowHandle();
+  EXPECT_TRUE(RunUntil(
+      [&] {
+        long long painted_at = 0;
+        return exact(hwnd, &painted_at) == 1 && painted_at != 0;
+      },
+      10000));
+}
+
 TEST_F(RuntimeTest, OversizedAndUnansweredCallsThrowAndTheBridgeGoesOn) {
   // A call or an answer over the bridge's caps throws a clear error, before
   // the document's worker runs and after; a worker call whose answer takes

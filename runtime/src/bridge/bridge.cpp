@@ -130,7 +130,8 @@ void Bridge::OnRequestPaused(CefRefPtr<BrowserImpl> browser, const Json& params,
     }
     return;
   }
-  Reply reply = [session, request_id](int status, const std::string& answer) {
+  Reply reply = [session, request_id, busy = browser->BridgeCallUnderWay()](
+                    int status, const std::string& answer) {
     Fulfill(session, request_id, status, answer);
   };
   // A document of the web, not one that calls at the bridge's opaque
@@ -231,7 +232,8 @@ bool Bridge::OnWorkerEvent(const std::string& method, const Json& params,
     open_calls_[session] = {call, context, worker.browser->GetIdentifier(), worker.frame_id, {}};
   }
   std::string body = Str(params, "payload");
-  Reply reply = [this, session, call, context](int, const std::string& answer) {
+  Reply reply = [this, session, call, context, busy = worker.browser->BridgeCallUnderWay()](
+                    int, const std::string& answer) {
     HeldWait wait;
     {
       std::lock_guard<std::mutex> lock(mutex_);

@@ -424,7 +424,7 @@ void BrowserImpl::PaintPending() {
     runtime->devtools().Send("Page.screencastFrameAck", {{"sessionId", ack}}, session());
   // A picture that comes before the window is made is kept for its first
   // paint: a still page sends no other.
-  if (data.empty() || state() == State::Closed) return;
+  if (data.empty() || state() == State::Closed || !exact_.Changes(data)) return;
   if (start_timeline::Open()) NotePicture("taken");
   if (!screencast_.Decode(data)) {
     LOG(WARNING) << "A screencast picture could not be decoded";
@@ -432,6 +432,7 @@ void BrowserImpl::PaintPending() {
   }
   if (start_timeline::Open()) NotePicture("decoded");
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
+  CaptureWhenStill(exact_.LossyShown(std::move(data)));
 }
 
 void BrowserImpl::NotePicture(const char* what) {
@@ -453,6 +454,7 @@ void BrowserImpl::NotePicture(const char* what) {
 
 void BrowserImpl::OnPainted() {
   screencast_.OnPainted();
+  exact_.OnPainted();
   if (start_timeline::Open()) NotePicture("painted");
 }
 
@@ -470,6 +472,15 @@ void BrowserImpl::OnWindowResized(int width, int height) {
   if (width == width_ && height == height_) return;
   width_ = width;
   height_ = height;
+  // Sent now, it would be undone by the capture under way as it ends.
+  if (exact_.capturing()) {
+    exact_.HoldViewport();
+    return;
+  }
+  ChangeViewport();
+}
+
+void BrowserImpl::ChangeViewport() {
   ApplyViewport();
   // A resized page whose content does not change may send no new picture,
   // leaving the window with the old, smaller one; the engine sends the

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "browser/close_state.h"
+#include "browser/exact_picture.h"
 #include "browser/frame_impl.h"
 #include "browser/frame_registry.h"
 #include "browser/js_dialog.h"
@@ -105,6 +106,12 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void OnPainted();
   unsigned painted_frames() const { return screencast_.painted_frames(); }
   LONGLONG last_frame_time() const { return screencast_.last_frame_time(); }
+  // Any thread: a bridge call of the page is under way, its thread waiting
+  // on the answer, while the token (or a copy of it) lives.
+  std::shared_ptr<void> BridgeCallUnderWay();
+  // QueryPerformanceCounter when the page's exact picture was drawn; 0 while
+  // the window shows a screencast picture.
+  LONGLONG exact_picture_time() const { return exact_.painted_at(); }
   // Engine gone: close as the user would, without the engine.
   void CloseForEngineLoss();
 
@@ -177,6 +184,12 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   // The start's timeline: a picture taken, decoded or painted.
   void NotePicture(const char* what);
   void ApplyViewport();
+  // The window's size to the page, and pictures of the new size asked for.
+  void ChangeViewport();
+  // browser_exact_picture.cpp
+  void CaptureWhenStill(uint64_t generation);
+  void CaptureExactPicture(uint64_t generation);
+  void EndExactPicture(uint64_t capture, std::shared_ptr<Picture> picture, bool timed_out = false);
   // Asks for pictures; a start the engine refuses (it does so while a
   // navigation is about to commit) is made again, every kScreencastRetryMs,
   // until it is taken, a newer start is made or the browser closes.
@@ -212,6 +225,8 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   FrameRegistry frames_{this};
   LoadErrorTracker load_errors_;
   ScreencastPipeline screencast_;
+  ExactPicture exact_;                // UI thread
+  std::atomic<int> bridge_calls_{0};  // under way (BridgeCallUnderWay)
 
   std::mutex mutex_;  // guards the members below
   std::string session_;

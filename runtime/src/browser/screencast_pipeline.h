@@ -35,6 +35,9 @@ class ScreencastPipeline {
   // picture kept, when it cannot be decoded.
   bool Decode(const std::string& data);
   const Picture* picture() const { return picture_.width ? &picture_ : nullptr; }
+  // UI thread: shows another picture of the page as it is (the exact one of
+  // a still page) in place of the current one, taking its memory.
+  void Replace(Picture* picture) { std::swap(picture_, *picture); }
   // UI thread: the current picture was drawn.
   void OnPainted();
   unsigned painted_frames() const { return painted_frames_; }
