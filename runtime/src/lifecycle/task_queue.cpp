@@ -38,47 +38,49 @@ DWORD TaskQueue::RunDue() {
 
 WorkerThread::WorkerThread() : thread_([this] { Run(); }) {
   // The id is needed by IsCurrent() before any task runs.
-  std::unique_lock<std::mutex> lock(mutex_);
-  cv_.wait(lock, [this] { return thread_id() != 0; });
+  AcquireSRWLockExclusive(&wake_lock_);
+  while (thread_id() == 0) SleepConditionVariableSRW(&wake_, &wake_lock_, INFINITE, 0);
+  ReleaseSRWLockExclusive(&wake_lock_);
 }
 
 WorkerThread::~WorkerThread() { Stop(); }
 
 void WorkerThread::Stop() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  cv_.notify_all();
+  AcquireSRWLockExclusive(&wake_lock_);
+  stop_ = true;
+  ReleaseSRWLockExclusive(&wake_lock_);
+  WakeAllConditionVariable(&wake_);
   if (thread_.joinable() && std::this_thread::get_id() != thread_.get_id()) thread_.join();
 }
 
 void WorkerThread::Wake() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    woken_ = true;
-  }
-  cv_.notify_all();
+  AcquireSRWLockExclusive(&wake_lock_);
+  woken_ = true;
+  ReleaseSRWLockExclusive(&wake_lock_);
+  WakeConditionVariable(&wake_);
 }
 
 void WorkerThread::Run() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    SetThread(GetCurrentThreadId());
-  }
-  cv_.notify_all();
+  AcquireSRWLockExclusive(&wake_lock_);
+  SetThread(GetCurrentThreadId());
+  ReleaseSRWLockExclusive(&wake_lock_);
+  WakeAllConditionVariable(&wake_);
   for (;;) {
     DWORD wait = RunDue();
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (stop_) return;
-    if (!woken_) {
-      if (wait == INFINITE)
-        cv_.wait(lock, [this] { return woken_ || stop_; });
-      else
-        cv_.wait_for(lock, std::chrono::milliseconds(wait), [this] { return woken_ || stop_; });
+    AcquireSRWLockExclusive(&wake_lock_);
+    if (!woken_ && !stop_) {
+      // A timed sleep that ends early only makes RunDue look again; an
+      // untimed one ends on Wake or Stop, not on a spurious wake-up.
+      if (wait == INFINITE) {
+        while (!woken_ && !stop_) SleepConditionVariableSRW(&wake_, &wake_lock_, INFINITE, 0);
+      } else {
+        SleepConditionVariableSRW(&wake_, &wake_lock_, wait, 0);
+      }
     }
     woken_ = false;
-    if (stop_) return;
+    const bool stop = stop_;
+    ReleaseSRWLockExclusive(&wake_lock_);
+    if (stop) return;
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -43,7 +42,10 @@ class TaskQueue {
 };
 
 // A queue with a thread of its own: the renderer thread and the background
-// thread.
+// thread. It sleeps on the system's own condition variable: the C++ one is
+// made of semaphores in this C++ library, and waking a sleeping thread
+// through them took trips to the system (under Wine, to its server) on the
+// path of every bridge call.
 class WorkerThread : public TaskQueue {
  public:
   WorkerThread();
@@ -54,8 +56,9 @@ class WorkerThread : public TaskQueue {
   void Wake() override;
   void Run();
 
-  std::condition_variable cv_;
-  bool stop_ = false;
+  SRWLOCK wake_lock_ = SRWLOCK_INIT;
+  CONDITION_VARIABLE wake_ = CONDITION_VARIABLE_INIT;
+  bool stop_ = false;   // guarded by wake_lock_, like woken_
   bool woken_ = false;
   std::thread thread_;
 };
