@@ -29,12 +29,13 @@ namespace korvac::runtime {
 class ExactPicture {
  public:
   // How long the screencast must be silent before the page counts as still:
-  // at least kSettleMs, and twice the time between its latest pictures when
-  // they come in a stream (an animation on a busy machine may send one only
-  // every few hundred milliseconds, and a capture in each of its pauses
-  // would slow it down further), up to kMaxSettleMs.
+  // kSettleMs, doubled after each capture that a newer picture overtook (the
+  // page was animating, and a capture in each of its pauses would slow it
+  // down further: on a busy machine an animation may send a picture only
+  // every few hundred milliseconds), up to kMaxSettleMs, and kSettleMs again
+  // once a capture shows the page as it is.
   static constexpr long long kSettleMs = 60;
-  static constexpr long long kMaxSettleMs = 500;
+  static constexpr long long kMaxSettleMs = 960;
   // How long a capture may take; one that does not come back in time is
   // given up on (the screencast's picture stays) and a held viewport change
   // goes out.
@@ -50,14 +51,6 @@ class ExactPicture {
   uint64_t LossyShown(std::string data) {
     lossy_ = std::move(data);
     exact_shown_ = false;
-    const ULONGLONG now = GetTickCount64();
-    const ULONGLONG since = now - shown_at_;
-    shown_at_ = now;
-    // A picture long after the one before is a page that changed once.
-    settle_ms_ = since < static_cast<ULONGLONG>(kMaxSettleMs)
-                     ? std::clamp<long long>(2 * static_cast<long long>(since), kSettleMs,
-                                             kMaxSettleMs)
-                     : kSettleMs;
     return ++generation_;
   }
   uint64_t generation() const { return generation_; }
@@ -88,9 +81,11 @@ class ExactPicture {
     capturing_ = false;
     return true;
   }
-  // The capture that ended shows the page as it is: no newer screencast
-  // picture came meanwhile, and no viewport change is on its way.
-  bool CaptureCurrent() const {
+  // Whether the capture that ended shows the page as it is: no newer
+  // screencast picture came meanwhile, and no viewport change is on its way.
+  // A newer picture makes the page wait longer before the next capture.
+  bool CaptureCurrent() {
+    if (capture_of_ != generation_) settle_ms_ = std::min(2 * settle_ms_, kMaxSettleMs);
     return capture_of_ == generation_ && !exact_shown_ && !viewport_held_;
   }
 
@@ -104,6 +99,7 @@ class ExactPicture {
   }
 
   void ExactShown() {
+    settle_ms_ = kSettleMs;
     exact_shown_ = true;
     unpainted_ = true;
   }
@@ -125,7 +121,6 @@ class ExactPicture {
  private:
   std::string lossy_;  // the latest screencast picture shown
   uint64_t generation_ = 0;
-  ULONGLONG shown_at_ = 0;  // GetTickCount64 when the latest picture came
   long long settle_ms_ = kSettleMs;
   uint64_t captures_ = 0;
   uint64_t capture_of_ = 0;  // the generation the latest capture was asked for after
