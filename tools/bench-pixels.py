@@ -27,9 +27,7 @@ not be made at all.
 import argparse
 import base64
 import http.server
-import json
 import os
-import select
 import shutil
 import statistics
 import subprocess
@@ -38,7 +36,8 @@ import tempfile
 import threading
 import time
 
-ENGINE = "/usr/lib/chromium/chromium"
+from engine_pipe import runtime_mode_engine
+
 WIDTH, HEIGHT = 1614, 936
 
 STILL_PAGE = """<!doctype html>
@@ -96,87 +95,10 @@ class Pages(http.server.BaseHTTPRequestHandler):
         pass
 
 
-class Engine:
-    """The engine alone on its DevTools pipe, as the runtime starts it."""
-
-    def __init__(self, profile):
-        to_r, self.to_w = os.pipe()
-        self.from_r, from_w = os.pipe()
-
-        def fds():
-            os.dup2(to_r, 3)
-            os.dup2(from_w, 4)
-
-        self.process = subprocess.Popen(
-            [ENGINE, "--headless", "--no-sandbox", "--disable-gpu", "--single-process",
-             "--no-first-run", "--remote-debugging-pipe", "--lang=zh-CN", "--accept-lang=zh-CN",
-             f"--user-data-dir={profile}", "about:blank"],
-            preexec_fn=fds, pass_fds=(3, 4), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL,
-            # The language the runtime's engine runs in under Wine
-            # (cmake/wine-run), which picks the fonts of generic families.
-            env=dict(os.environ, LANG="zh_CN.UTF-8", LC_ALL="zh_CN.UTF-8"))
-        os.close(to_r)
-        os.close(from_w)
-        self.pending = b""
-        self.last_id = 0
-        self.events = []
-
-    def send(self, method, params=None, session=None):
-        self.last_id += 1
-        message = {"id": self.last_id, "method": method, "params": params or {}}
-        if session:
-            message["sessionId"] = session
-        os.write(self.to_w, json.dumps(message).encode() + b"\0")
-        return self.last_id
-
-    def receive(self, timeout):
-        end = time.monotonic() + timeout
-        while b"\0" not in self.pending:
-            left = end - time.monotonic()
-            if left <= 0 or not select.select([self.from_r], [], [], left)[0]:
-                return None
-            chunk = os.read(self.from_r, 1 << 20)
-            if not chunk:
-                raise EOFError("the engine ended")
-            self.pending += chunk
-        message, self.pending = self.pending.split(b"\0", 1)
-        return json.loads(message)
-
-    def call(self, method, params=None, session=None):
-        wanted = self.send(method, params, session)
-        while True:
-            message = self.receive(60)
-            if message is None:
-                raise TimeoutError(method)
-            if message.get("id") == wanted:
-                if "error" in message:
-                    raise RuntimeError(f"{method}: {message['error']}")
-                return message["result"]
-            self.events.append(message)
-
-    def wait_for(self, method, timeout):
-        for i, event in enumerate(self.events):
-            if event.get("method") == method:
-                return self.events.pop(i)
-        end = time.monotonic() + timeout
-        while time.monotonic() < end:
-            message = self.receive(end - time.monotonic())
-            if message and message.get("method") == method:
-                return message
-            if message:
-                self.events.append(message)
-        raise TimeoutError(method)
-
-    def close(self):
-        self.process.kill()
-        self.process.wait()
-
-
 def engine_alone(base, folder, fps_seconds):
     """The engine's PNG and JPEG pictures of the still page, and its
     screencast rate on the animation."""
-    engine = Engine(os.path.join(folder, "profile"))
+    engine = runtime_mode_engine(os.path.join(folder, "profile"))
     try:
         target = engine.call("Target.createTarget", {"url": "about:blank"})["targetId"]
         session = engine.call("Target.attachToTarget",
@@ -209,8 +131,11 @@ def engine_alone(base, folder, fps_seconds):
         frames, start, end = 0, None, None
         deadline = time.monotonic() + 1 + fps_seconds
         while time.monotonic() < deadline:
-            message = engine.receive(deadline - time.monotonic())
-            if not message or message.get("method") != "Page.screencastFrame":
+            try:
+                message = engine.receive(deadline - time.monotonic())
+            except TimeoutError:
+                break
+            if message.get("method") != "Page.screencastFrame":
                 continue
             engine.send("Page.screencastFrameAck",
                         {"sessionId": message["params"]["sessionId"]}, session)

@@ -34,7 +34,6 @@ import argparse
 import http.server
 import json
 import os
-import select
 import shutil
 import statistics
 import subprocess
@@ -43,14 +42,14 @@ import tempfile
 import threading
 import time
 
+from engine_pipe import ENGINE_SILENCE_S, EnginePipe
+
 ENGINE = "/usr/bin/chromium"
 # How the benchmark starts the engine alone, whatever it measures.
 ENGINE_ARGS = [ENGINE, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
                "--no-default-browser-check"]
 # The client's window, which the frame rate is measured at.
 CLIENT_WIDTH, CLIENT_HEIGHT = 1614, 936
-# Longest the engine may stay silent while it answers calls.
-ENGINE_SILENCE_S = 30
 
 
 class Beacon(http.server.BaseHTTPRequestHandler):
@@ -149,64 +148,11 @@ function run(n) {
 </script></body></html>"""
 
 
-class EnginePipe:
-    """The engine run natively in the runtime's mode (one process) on a
-    DevTools pipe, with a minimal client: commands out, messages in."""
-
-    def __init__(self, prefix):
-        self.profile = tempfile.mkdtemp(prefix=prefix)
-        to_engine_r, to_engine_w = os.pipe()
-        from_engine_r, from_engine_w = os.pipe()
-
-        def child_fds():
-            os.dup2(to_engine_r, 3)
-            os.dup2(from_engine_w, 4)
-
-        try:
-            self.engine = subprocess.Popen(
-                ENGINE_ARGS + ["--single-process", "--remote-debugging-pipe",
-                               "--enable-features=SharedArrayBuffer",
-                               f"--user-data-dir={self.profile}", "about:blank"],
-                preexec_fn=child_fds, pass_fds=(3, 4), stdout=subprocess.DEVNULL,
-                stderr=subprocess.DEVNULL)
-        except OSError:
-            shutil.rmtree(self.profile, ignore_errors=True)
-            os.close(to_engine_w)
-            os.close(from_engine_r)
-            raise
-        finally:
-            os.close(to_engine_r)
-            os.close(from_engine_w)
-        self.out = os.fdopen(to_engine_w, "wb", buffering=0)
-        self.pipe_in = os.fdopen(from_engine_r, "rb", buffering=0)
-        self.last_id = 0
-        self.buffer = b""
-
-    def send(self, method, params, session=None):
-        self.last_id += 1
-        message = {"id": self.last_id, "method": method, "params": params}
-        if session:
-            message["sessionId"] = session
-        self.out.write(json.dumps(message).encode() + b"\0")
-        return self.last_id
-
-    def receive(self):
-        while b"\0" not in self.buffer:
-            if not select.select([self.pipe_in], [], [], ENGINE_SILENCE_S)[0]:
-                raise TimeoutError(f"the engine said nothing for {ENGINE_SILENCE_S} s")
-            chunk = self.pipe_in.read(1 << 20)
-            if not chunk:
-                raise EOFError("the engine closed its pipe")
-            self.buffer += chunk
-        message, _, self.buffer = self.buffer.partition(b"\0")
-        return json.loads(message)
-
-    def close(self):
-        self.engine.kill()
-        self.engine.wait()
-        self.out.close()
-        self.pipe_in.close()
-        shutil.rmtree(self.profile, ignore_errors=True)
+def one_process_engine(prefix):
+    """The engine natively in the runtime's mode (one process) on a DevTools
+    pipe."""
+    return EnginePipe(ENGINE_ARGS + ["--single-process", "--enable-features=SharedArrayBuffer"],
+                      prefix=prefix)
 
 
 def engine_screencast_fps(server, seconds, width, height):
@@ -214,7 +160,7 @@ def engine_screencast_fps(server, seconds, width, height):
     the benchmark's animation at the given size, each acknowledged as it
     comes (the most it can give a client). None when it failed."""
     try:
-        engine = EnginePipe("korvac-bench-frames-")
+        engine = one_process_engine("korvac-bench-frames-")
     except OSError as e:
         print(f"{ENGINE} could not be started: {e}", file=sys.stderr)
         return None
@@ -279,7 +225,7 @@ def engine_start_timeline(server):
         stages.append(((time.monotonic() - start) * 1000, stage))
 
     try:
-        engine = EnginePipe("korvac-bench-start-")
+        engine = one_process_engine("korvac-bench-start-")
     except OSError as e:
         print(f"{ENGINE} could not be started: {e}", file=sys.stderr)
         return None
@@ -352,7 +298,7 @@ def engine_bridge_floor(server, calls):
     domains on) and answered by a minimal native client on the engine's pipe.
     Returns (median ms, p99 ms) or None."""
     try:
-        engine = EnginePipe("korvac-bench-floor-")
+        engine = one_process_engine("korvac-bench-floor-")
     except OSError as e:
         print(f"{ENGINE} could not be started: {e}", file=sys.stderr)
         return None

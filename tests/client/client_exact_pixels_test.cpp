@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -19,9 +18,9 @@
 #include "common/text.h"
 #include "common/unique_handle.h"
 #include "e2e_support.h"
-#include "stb_image.h"
 #include "tests/support/host_processes.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/picture_file.h"
 #include "tests/support/screen_pictures.h"
 
 namespace korvac_test {
@@ -61,32 +60,9 @@ Pixels ReadWindow(HWND window) {
 }
 
 Pixels ReadPng(const std::wstring& path) {
-  const std::string bytes = ReadFileText(path);
   Pixels out;
-  int channels = 0;
-  stbi_uc* rgb = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                       static_cast<int>(bytes.size()), &out.width, &out.height,
-                                       &channels, 3);
-  if (!rgb) return {};
-  const size_t count = static_cast<size_t>(out.width) * out.height;
-  out.rgb.resize(count);
-  for (size_t i = 0; i < count; ++i)
-    out.rgb[i] = (uint32_t{rgb[i * 3]} << 16) | (uint32_t{rgb[i * 3 + 1]} << 8) | rgb[i * 3 + 2];
-  stbi_image_free(rgb);
+  out.rgb = x::DecodePicture(ReadFileText(path), &out.width, &out.height);
   return out;
-}
-
-// Over the three colour channels; infinity for identical pictures.
-double Psnr(const Pixels& a, const Pixels& b) {
-  double sum = 0;
-  for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i) {
-    for (int shift : {16, 8, 0}) {
-      const double d = static_cast<double>((a.rgb[i] >> shift) & 0xFF) - ((b.rgb[i] >> shift) & 0xFF);
-      sum += d * d;
-    }
-  }
-  if (sum == 0) return INFINITY;
-  return 10 * std::log10(255.0 * 255.0 / (sum / (3.0 * static_cast<double>(a.rgb.size()))));
 }
 
 // The engine on its own renders the address at the viewport size into a
@@ -104,7 +80,7 @@ bool EngineRendering(const std::string& url, int width, int height, const std::w
   if (!CreateProcessW(L"Z:\\usr\\bin\\python3", line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       nullptr, &si, &pi))
     return false;
-  if (pi.hThread) CloseHandle(pi.hThread);
+  korvac::UniqueHandle thread(pi.hThread);
   korvac::UniqueHandle process(pi.hProcess);
   // Wine gives no handle for a Linux program: the file tells.
   for (int i = 0; i < 1200; ++i) {
@@ -149,7 +125,7 @@ class ClientExactPixelsTest : public ::testing::Test {
       if (i) std::this_thread::sleep_for(250ms);
       window = ReadWindow(window_);
       ASSERT_EQ(window.rgb.size(), engine.rgb.size());
-      psnr = Psnr(window, engine);
+      psnr = x::Psnr(window.rgb, engine.rgb);
     }
     if (psnr < kExactPsnr) {
       x::SaveBmp(run_.folder() + name + L"-window.bmp", window.width, window.height, window.rgb);

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "include/cef_app.h"
-#include "stb_image.h"
 #include "test_client.h"
+#include "tests/support/picture_file.h"
 #include "tests/support/screen_pictures.h"
 
 namespace korvac::test {
@@ -45,48 +45,19 @@ struct Options {
   int fps_seconds = 5;
 };
 
-double Now() {
-  LARGE_INTEGER f, now;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&now);
-  return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
-double CounterToMs(long long counter) {
-  LARGE_INTEGER f;
-  QueryPerformanceFrequency(&f);
-  return 1000.0 * static_cast<double>(counter) / static_cast<double>(f.QuadPart);
-}
-
 // 0xRRGGBB pixels, rows from the top; empty when the file cannot be read.
 std::vector<uint32_t> ReadPicture(const std::string& path, int width, int height) {
   std::ifstream file(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  int w = 0, h = 0, channels = 0;
-  stbi_uc* rgb = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                       static_cast<int>(bytes.size()), &w, &h, &channels, 3);
-  std::vector<uint32_t> out;
-  if (rgb && w == width && h == height) {
-    out.resize(static_cast<size_t>(w) * h);
-    for (size_t i = 0; i < out.size(); ++i)
-      out[i] = (uint32_t{rgb[i * 3]} << 16) | (uint32_t{rgb[i * 3 + 1]} << 8) | rgb[i * 3 + 2];
-  }
-  if (rgb) stbi_image_free(rgb);
+  int w = 0, h = 0;
+  std::vector<uint32_t> out = DecodePicture(bytes, &w, &h);
+  if (w != width || h != height) out.clear();
   return out;
 }
 
-// Over the three colour channels; 99 stands for identical pictures, -1 for
-// pictures that cannot be compared.
-double Psnr(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-  if (a.empty() || a.size() != b.size()) return -1;
-  double sum = 0;
-  for (size_t i = 0; i < a.size(); ++i)
-    for (int shift : {16, 8, 0}) {
-      const double d = static_cast<double>((a[i] >> shift) & 0xFF) - ((b[i] >> shift) & 0xFF);
-      sum += d * d;
-    }
-  if (sum == 0) return 99;
-  return 10 * std::log10(255.0 * 255.0 / (sum / (3.0 * static_cast<double>(a.size()))));
+// The script's figure: 99 stands for identical pictures.
+double PrintedPsnr(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  return std::min(Psnr(a, b), 99.0);
 }
 
 double Median(std::vector<double> v) {
@@ -143,7 +114,7 @@ int Run(const Options& options, PaintedFrames painted, ExactPicture exact) {
   }
   SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   if (!options.window_bmp.empty()) SaveBmp(options.window_bmp, client.right, client.bottom, window);
-  printf("psnr_window=%.2f\npsnr_jpeg=%.2f\n", Psnr(window, engine), Psnr(lossy, engine));
+  printf("psnr_window=%.2f\npsnr_jpeg=%.2f\n", PrintedPsnr(window, engine), PrintedPsnr(lossy, engine));
   fflush(stdout);
 
   // Changes, each once the one before is exact.

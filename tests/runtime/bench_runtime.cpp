@@ -88,23 +88,6 @@ constexpr int kClientWidth = 1614, kClientHeight = 936;
 using PaintedFrames = int (*)(HWND, unsigned*, long long*);
 using StartTimeline = int (*)(char*, int);
 
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-double CounterToMs(long long counter) {
-  LARGE_INTEGER f;
-  QueryPerformanceFrequency(&f);
-  return 1000.0 * static_cast<double>(counter) / static_cast<double>(f.QuadPart);
-}
-
 struct Options {
   int calls = 10000;
   int fps_seconds = 5;

@@ -49,6 +49,29 @@ Recorder& Record() {
   return recorder;
 }
 
+namespace {
+
+double CounterFrequency() {
+  static const double frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return static_cast<double>(f.QuadPart);
+  }();
+  return frequency;
+}
+
+}  // namespace
+
+double Now() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return CounterToMs(now.QuadPart);
+}
+
+double CounterToMs(long long counter) {
+  return 1000.0 * static_cast<double>(counter) / CounterFrequency();
+}
+
 bool RunUntil(const std::function<bool()>& done, DWORD timeout_ms) {
   if (done()) return true;
   // The poll outlives this call when something else ends the loop first, so

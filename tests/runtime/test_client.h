@@ -37,6 +37,11 @@ class Recorder {
 
 Recorder& Record();
 
+// Milliseconds on the performance counter: now, and of a counter value the
+// runtime hands out.
+double Now();
+double CounterToMs(long long counter);
+
 // Runs the runtime's message loop until done() holds or timeout_ms passes;
 // true when done() held.
 bool RunUntil(const std::function<bool()>& done, DWORD timeout_ms);

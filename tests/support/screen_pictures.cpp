@@ -1,5 +1,7 @@
 #include "tests/support/screen_pictures.h"
 
+#include <cmath>
+
 #include "common/gdi_handles.h"
 #include "tests/support/files.h"
 
@@ -70,6 +72,18 @@ bool SaveBmp(const std::wstring& path, int width, int height, const std::vector<
   const std::string bytes = BmpBytes(
       width, height, [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; });
   return WriteWholeFile(path, bytes);
+}
+
+double Psnr(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.empty() || a.size() != b.size()) return -1;
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    for (int shift : {16, 8, 0}) {
+      const double d = static_cast<double>((a[i] >> shift) & 0xFF) - ((b[i] >> shift) & 0xFF);
+      sum += d * d;
+    }
+  if (sum == 0) return INFINITY;
+  return 10 * std::log10(255.0 * 255.0 / (sum / (3.0 * static_cast<double>(a.size()))));
 }
 
 }  // namespace korvac::test

@@ -24,4 +24,10 @@ std::string BmpBytes(int width, int height, const std::function<uint32_t(int, in
 // Writes pixels as CapturePixels gives them to a bitmap file.
 bool SaveBmp(const std::wstring& path, int width, int height, const std::vector<uint32_t>& pixels);
 
+// The peak signal-to-noise ratio of one picture against another of the same
+// size (0xRRGGBB pixels), in dB over the three colour channels: infinity for
+// identical pictures, -1 for pictures that cannot be compared (empty, or of
+// different sizes).
+double Psnr(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
+
 }  // namespace korvac::test

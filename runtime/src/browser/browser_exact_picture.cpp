@@ -55,11 +55,8 @@ void BrowserImpl::CaptureExactPicture(uint64_t generation) {
             rt->ui().Post([self, capture, picture] { self->EndExactPicture(capture, picture); });
         });
       });
-  runtime->ui().Post(
-      [self, capture] {
-        if (self->exact_.capturing()) self->EndExactPicture(capture, nullptr, true);
-      },
-      ExactPicture::kLimitMs);
+  runtime->ui().Post([self, capture] { self->EndExactPicture(capture, nullptr, true); },
+                     ExactPicture::kLimitMs);
 }
 
 void BrowserImpl::EndExactPicture(uint64_t capture, std::shared_ptr<Picture> picture,
