@@ -1,13 +1,19 @@
-// The screencast picture decoder, built from its sources: pictures come out
-// as top-down BGRA rows, whatever the engine sends that is not a picture is
-// refused, and a picture decoded into the memory of an earlier one of
-// another size comes out whole.
+// The screencast's pictures, built from their sources.
+// - The decoder: pictures come out as top-down BGRA rows, whatever the
+//   engine sends that is not a picture is refused, a picture decoded into
+//   the memory of an earlier one of another size comes out whole, and the
+//   part that differs from the picture before is found exactly.
+// - The pipeline from the protocol's reader to the window: every picture
+//   the engine sends is acknowledged exactly once, and a picture that looks
+//   as the one before is no new frame.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "browser/frame_decoder.h"
+#include "browser/screencast_pipeline.h"
 
 namespace korvac::runtime {
 namespace {
@@ -58,6 +64,73 @@ TEST(FrameDecoderTest, PicturesComeOutAsTopDownBgraRows) {
   }
 }
 
+// 9x5 RGBA PNGs: a gradient, and the same with some pixels (x, y) changed.
+// Nine pixels a row: rows are compared four pixels at a time and then one
+// by one.
+const char kGradient[] =
+    "iVBORw0KGgoAAAANSUhEUgAAAAkAAAAFCAYAAACXU8ZrAAAASklEQVR42hXKoQEDMAgAsOppNBpdjUZz9r7aUhGXc8739yFIik"
+    "szLOeERJAUl2bYeKkkgqS4NMPWSy0RJMWlGbZfWokgKS7NsPwBg8peDGSK6/sAAAAASUVORK5CYII=";
+const char kGradientChanged4x2[] =
+    "iVBORw0KGgoAAAANSUhEUgAAAAkAAAAFCAYAAACXU8ZrAAAAUUlEQVR42hXKIRZCMQwAwQIOHR0dXR1dnWNzq89UzFuza63f8y"
+    "VIik1zGNYKE0FSbJrDxJ3KRJC83p9na3OYulObCJJi0xym7zQmgqTYNIfhDyDeXPpbjlSfAAAAAElFTkSuQmCC";
+const char kGradientChanged0x0And8x4[] =
+    "iVBORw0KGgoAAAANSUhEUgAAAAkAAAAFCAYAAACXU8ZrAAAAU0lEQVR42hXOIQIDIQwAQdq609HR0ehoNM++X9FBjFux4/P9nW"
+    "e8J0iKSbPYjBHveQiSYtIsdtyoRARJMWkWu27UIoKkmDSL3TfaIoKkmDSL+/wH9iNb6CWBMRgAAAAASUVORK5CYII=";
+const char kGradientChanged1x3And6x1[] =
+    "iVBORw0KGgoAAAANSUhEUgAAAAkAAAAFCAYAAACXU8ZrAAAAVUlEQVR42iXMIRLDMAxFQadlxcLGwsbCxjp2bpWuJ2DnkyeNMe"
+    "7nRzBJFsWmGSNEBJNkcX2+z7YdJ0oRwSRZFJvOE9V7FXaSLIpN14naJ4JJsig2zR+8TVvykUB0QAAAAABJRU5ErkJggg==";
+const char kGradientChanged8x0[] =
+    "iVBORw0KGgoAAAANSUhEUgAAAAkAAAAFCAYAAACXU8ZrAAAATklEQVR42hXKoQHDMAwAMHdjw8bGxsHGwTm7X3UqEFNE3M+PpG"
+    "gWw+b6fJ+IlEiKZjFsDhEtkRTNYticftNIJEWzGDZn3nQkkqJZDJvDH+KTXPpWJJRqAAAAAElFTkSuQmCC";
+
+TEST(FrameDecoderTest, ThePartThatDiffersFromThePictureBeforeIsFoundExactly) {
+  FrameDecoder decoder;
+  Picture before;
+  PictureRect changed;
+  ASSERT_TRUE(decoder.Decode(kGradient, &before, nullptr, &changed));
+  EXPECT_EQ(changed.left, 0);  // nothing to compare with: all of it
+  EXPECT_EQ(changed.top, 0);
+  EXPECT_EQ(changed.right, 9);
+  EXPECT_EQ(changed.bottom, 5);
+
+  const struct {
+    const char* name;
+    const char* data;
+    PictureRect expected;  // left, top, right, bottom
+  } cases[] = {
+      {"the same picture", kGradient, {0, 0, 0, 0}},
+      {"one pixel inside", kGradientChanged4x2, {4, 2, 5, 3}},
+      {"the first and the last pixel", kGradientChanged0x0And8x4, {0, 0, 9, 5}},
+      {"two pixels far apart", kGradientChanged1x3And6x1, {1, 1, 7, 4}},
+      {"the last pixel of the first row", kGradientChanged8x0, {8, 0, 9, 1}},
+  };
+  for (const auto& c : cases) {
+    Picture after;
+    PictureRect got;
+    ASSERT_TRUE(decoder.Decode(c.data, &after, &before, &got)) << c.name;
+    EXPECT_EQ(after.width, 9) << c.name;
+    EXPECT_EQ(got.empty(), c.expected.empty()) << c.name;
+    if (c.expected.empty()) continue;
+    EXPECT_EQ(got.left, c.expected.left) << c.name;
+    EXPECT_EQ(got.top, c.expected.top) << c.name;
+    EXPECT_EQ(got.right, c.expected.right) << c.name;
+    EXPECT_EQ(got.bottom, c.expected.bottom) << c.name;
+    // Outside the part, the pixels are the picture before's.
+    for (int y = 0; y < after.height; ++y)
+      for (int x = 0; x < after.width; ++x)
+        if (x < got.left || x >= got.right || y < got.top || y >= got.bottom)
+          EXPECT_EQ(memcmp(&after.pixels[(y * 9 + x) * 4], &before.pixels[(y * 9 + x) * 4], 4), 0)
+              << c.name << " " << x << "," << y;
+  }
+
+  // A picture of another size is all changed.
+  Picture other;
+  ASSERT_TRUE(decoder.Decode(kJpeg, &other, &before, &changed));
+  EXPECT_EQ(changed.right, 16);
+  EXPECT_EQ(changed.bottom, 8);
+  EXPECT_EQ(changed.left + changed.top, 0);
+}
+
 TEST(FrameDecoderTest, WhatIsNoPictureIsRefused) {
   std::string jpeg = kJpeg;
   std::string random;
@@ -86,6 +159,64 @@ TEST(FrameDecoderTest, WhatIsNoPictureIsRefused) {
       EXPECT_EQ(picture.pixels.size(), 16u * 8 * 4) << cut;
     }
   }
+}
+
+TEST(ScreencastPipelineTest, EveryPictureIsAcknowledgedOnceTakenOrDropped) {
+  ScreencastPipeline pipeline;
+  auto frame = [](const char* data, long long number) {
+    return Json{{"data", data}, {"sessionId", number}};
+  };
+  std::string data;
+  long long ack = 0, dropped = -1;
+  EXPECT_FALSE(pipeline.Take(&data, &ack)) << "nothing sent yet";
+
+  EXPECT_TRUE(pipeline.Offer(frame("a", 7), &dropped)) << "the UI thread is asked to take it";
+  EXPECT_EQ(dropped, 0);
+  // Two more before the UI thread comes: each one before is dropped, and
+  // acknowledged then; the UI thread is asked only once.
+  EXPECT_FALSE(pipeline.Offer(frame("b", 8), &dropped));
+  EXPECT_EQ(dropped, 7);
+  EXPECT_FALSE(pipeline.Offer(frame("c", 9), &dropped));
+  EXPECT_EQ(dropped, 8);
+  ASSERT_TRUE(pipeline.Take(&data, &ack));
+  EXPECT_EQ(data, "c");
+  EXPECT_EQ(ack, 9);
+  EXPECT_FALSE(pipeline.Take(&data, &ack)) << "taken already";
+
+  // Once taken, the next one asks the UI thread again and drops nothing.
+  EXPECT_TRUE(pipeline.Offer(frame("d", 10), &dropped));
+  EXPECT_EQ(dropped, 0);
+  ASSERT_TRUE(pipeline.Take(&data, &ack));
+  EXPECT_EQ(ack, 10);
+}
+
+TEST(ScreencastPipelineTest, OnlyAPictureThatChangedIsANewFrame) {
+  ScreencastPipeline pipeline;
+  PictureRect changed;
+  ASSERT_TRUE(pipeline.Decode(kGradient, &changed));
+  EXPECT_EQ(changed.right, 9);
+  pipeline.OnPainted();
+  EXPECT_EQ(pipeline.painted_frames(), 1u);
+
+  ASSERT_TRUE(pipeline.Decode(kGradient, &changed));
+  EXPECT_TRUE(changed.empty());
+  pipeline.OnPainted();  // a repaint (the window uncovered) is no frame either
+  EXPECT_EQ(pipeline.painted_frames(), 1u);
+
+  ASSERT_TRUE(pipeline.Decode(kGradientChanged4x2, &changed));
+  EXPECT_EQ(changed.left, 4);
+  EXPECT_EQ(changed.bottom, 3);
+  pipeline.OnPainted();
+  EXPECT_EQ(pipeline.painted_frames(), 2u);
+  // Back to the first picture: the change is found against the one shown.
+  ASSERT_TRUE(pipeline.Decode(kGradient, &changed));
+  EXPECT_EQ(changed.left, 4);
+  EXPECT_EQ(changed.right, 5);
+
+  // What cannot be decoded leaves the picture shown as it is.
+  const uint8_t before = pipeline.picture()->pixels[(2 * 9 + 4) * 4];
+  EXPECT_FALSE(pipeline.Decode("@@@", &changed));
+  EXPECT_EQ(pipeline.picture()->pixels[(2 * 9 + 4) * 4], before);
 }
 
 }  // namespace

@@ -207,8 +207,14 @@ int BrowserImpl::ExecutionContextFor(const std::string& frame_id) {
 void BrowserImpl::RegisterEvents() {
   // On the reader thread: what only records or forwards.
   reader_events_.On("Page.screencastFrame", [this](const Json& params) {
-    // Acknowledged when the UI thread takes the picture (see PaintPending).
-    if (!screencast_.Offer(params)) return;
+    // Acknowledged when the UI thread takes the picture (see PaintPending),
+    // or now when a newer one takes its place before that.
+    long long dropped_ack = 0;
+    const bool post = screencast_.Offer(params, &dropped_ack);
+    if (dropped_ack)
+      Runtime::Get()->devtools().Send("Page.screencastFrameAck", {{"sessionId", dropped_ack}},
+                                      session());
+    if (!post) return;
     CefRefPtr<BrowserImpl> self(this);
     Runtime::Get()->ui().Post([self] { self->PaintPending(); });
   });
@@ -415,8 +421,8 @@ void BrowserImpl::ReportLoadError(const LoadErrorTracker::Failure& failure) {
 void BrowserImpl::PaintPending() {
   std::string data;
   long long ack = 0;
-  screencast_.Take(&data, &ack);
-  // The engine sends the next picture only once this one is acknowledged:
+  if (!screencast_.Take(&data, &ack)) return;
+  // The engine keeps at most two pictures unacknowledged: this one
   // acknowledged as it is taken, the engine makes the next one while this one
   // is decoded, and makes none that would only be dropped, which on a busy
   // machine takes the processor time the painting needs.
@@ -426,12 +432,20 @@ void BrowserImpl::PaintPending() {
   // paint: a still page sends no other.
   if (data.empty() || state() == State::Closed || !exact_.Changes(data)) return;
   if (start_timeline::Open()) NotePicture("taken");
-  if (!screencast_.Decode(data)) {
+  PictureRect changed;
+  if (!screencast_.Decode(data, &changed)) {
     LOG(WARNING) << "A screencast picture could not be decoded";
     return;
   }
   if (start_timeline::Open()) NotePicture("decoded");
-  if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
+  // Only what changed is painted again, and at once: the task for the next
+  // picture would otherwise come before the window's paint message, and a
+  // picture decoded would be replaced unseen.
+  if (hwnd_ && !changed.empty()) {
+    const RECT part = {changed.left, changed.top, changed.right, changed.bottom};
+    InvalidateRect(hwnd_, &part, FALSE);
+    UpdateWindow(hwnd_);
+  }
   CaptureWhenStill(exact_.LossyShown(std::move(data)));
 }
 

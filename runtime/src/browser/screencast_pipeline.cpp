@@ -7,30 +7,36 @@ namespace korvac::runtime {
 ScreencastPipeline::ScreencastPipeline() = default;
 ScreencastPipeline::~ScreencastPipeline() = default;
 
-bool ScreencastPipeline::Offer(const Json& params) {
+bool ScreencastPipeline::Offer(const Json& params, long long* dropped_ack) {
   std::lock_guard<std::mutex> lock(mutex_);
+  *dropped_ack = has_pending_ ? pending_ack_ : 0;
   pending_ = Str(params, "data");
   pending_ack_ = Int(params, "sessionId");
+  has_pending_ = true;
   bool post = !take_posted_;
   take_posted_ = true;
   return post;
 }
 
-void ScreencastPipeline::Take(std::string* data, long long* ack) {
+bool ScreencastPipeline::Take(std::string* data, long long* ack) {
   std::lock_guard<std::mutex> lock(mutex_);
+  take_posted_ = false;
+  if (!has_pending_) return false;
+  has_pending_ = false;
   data->clear();
   data->swap(pending_);
   *ack = pending_ack_;
-  take_posted_ = false;
+  return true;
 }
 
-bool ScreencastPipeline::Decode(const std::string& data) {
+bool ScreencastPipeline::Decode(const std::string& data, PictureRect* changed) {
   if (!decoder_) decoder_ = std::make_unique<FrameDecoder>();
   // Pictures are decoded into the previous one's memory: under Wine, memory
   // of this size freed and taken again costs a page fault per page.
-  if (!decoder_->Decode(data, &spare_)) return false;
+  if (!decoder_->Decode(data, &spare_, &picture_, changed)) return false;
   std::swap(picture_, spare_);
-  fresh_ = true;
+  // A picture that looks as the one before is no new frame.
+  if (!changed->empty()) fresh_ = true;
   return true;
 }
 

@@ -26,14 +26,21 @@ class ScreencastPipeline {
   bool started() const { return started_; }
 
   // Reader thread: a Page.screencastFrame event. True when the UI thread is
-  // to be asked to take it (it is not already asked).
-  bool Offer(const Json& params);
-  // UI thread: takes the latest picture's data (empty when there is none)
-  // and the engine's number for its acknowledgement.
-  void Take(std::string* data, long long* ack);
+  // to be asked to take it (it is not already asked). When it takes the
+  // place of a picture the UI thread has not taken, `*dropped_ack` is that
+  // picture's number for its acknowledgement, which is to be sent at once
+  // (otherwise 0): the engine keeps at most two pictures unacknowledged and
+  // counts every one it sent, so each picture dropped unacknowledged would
+  // slow the screencast down for good (one left it the time of a round
+  // trip per picture; two would stop it).
+  bool Offer(const Json& params, long long* dropped_ack);
+  // UI thread: takes the latest picture's data and the engine's number for
+  // its acknowledgement; false when there is none (taken already).
+  bool Take(std::string* data, long long* ack);
   // UI thread: decodes data into the current picture; false, and the current
-  // picture kept, when it cannot be decoded.
-  bool Decode(const std::string& data);
+  // picture kept, when it cannot be decoded. `*changed` is the part of the
+  // picture that differs from the one before.
+  bool Decode(const std::string& data, PictureRect* changed);
   const Picture* picture() const { return picture_.width ? &picture_ : nullptr; }
   // UI thread: shows another picture of the page as it is (the exact one of
   // a still page) in place of the current one, taking its memory.
@@ -56,6 +63,7 @@ class ScreencastPipeline {
   std::mutex mutex_;  // guards the members below
   std::string pending_;  // latest picture not yet taken
   long long pending_ack_ = 0;
+  bool has_pending_ = false;
   bool take_posted_ = false;
 };
 
