@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "include/wrapper/cef_closure_task.h"
 #include "test_client.h"
@@ -568,6 +569,47 @@ TEST_F(RuntimeTest, WindowIsPaintedFromThePageAndFollowsItsSize) {
       },
       10000));
   EXPECT_TRUE(RunUntil([&] { return red_at(client.right - 5, client.bottom - 5); }, 10000));
+}
+
+// Only the part of each picture that changed is painted again: a box that
+// moves over a still page leaves nothing of itself behind, in any of the
+// pictures the window shows while it moves.
+TEST_F(RuntimeTest, AMovingBoxLeavesNothingBehindInTheWindow) {
+  g_server->SetHtml("/moving", R"(<style>html,body{margin:0;background:#fff}
+    #box{position:absolute;left:20px;top:40px;width:100px;height:100px;background:#e00;
+         animation:slide 0.8s linear infinite alternate}
+    @keyframes slide{from{transform:translate(0,0)}to{transform:translate(400px,150px)}}</style>
+    <div id=box></div><script>addEventListener('load', function () { report('moving', '1'); });</script>)");
+  CefRefPtr<CefBrowser> browser = OpenBrowser(handler_, Url("/moving"), 640, 480);
+  ASSERT_TRUE(browser);
+  ASSERT_TRUE(WaitReport("moving"));
+  HWND hwnd = browser->GetHost()->GetWindowHandle();
+  RECT client;
+  GetClientRect(hwnd, &client);
+  auto red_pixels = [&] {
+    int red = 0;
+    for (uint32_t c : CapturePixels(hwnd, client))
+      red += (c >> 16) > 160 && ((c >> 8) & 0xFF) < 110 && (c & 0xFF) < 110;
+    return red;
+  };
+  ASSERT_TRUE(RunUntil([&] { return red_pixels() > 0; }, 10000)) << "the box is never shown";
+  // Pictures are read on the UI thread, between two paints, as it moves.
+  std::vector<int> counts;
+  DWORD last = 0;
+  RunUntil(
+      [&] {
+        if (GetTickCount() - last < 60) return false;
+        last = GetTickCount();
+        counts.push_back(red_pixels());
+        return counts.size() >= 12;
+      },
+      20000);
+  ASSERT_EQ(counts.size(), 12u);
+  for (size_t i = 0; i < counts.size(); ++i) {
+    // The box's own 100 x 100, give or take its blurred JPEG edges.
+    EXPECT_GT(counts[i], 9000) << "picture " << i;
+    EXPECT_LT(counts[i], 11000) << "picture " << i;
+  }
 }
 
 TEST_F(RuntimeTest, ClickAndTypedTextReachAFormField) {
