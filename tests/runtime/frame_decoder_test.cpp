@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "browser/frame_decoder.h"
 #include "browser/screencast_pipeline.h"
@@ -161,33 +162,42 @@ TEST(FrameDecoderTest, WhatIsNoPictureIsRefused) {
   }
 }
 
-TEST(ScreencastPipelineTest, EveryPictureIsAcknowledgedOnceTakenOrDropped) {
+TEST(ScreencastPipelineTest, EveryPictureIsAcknowledgedOnce) {
   ScreencastPipeline pipeline;
-  auto frame = [](const char* data, long long number) {
-    return Json{{"data", data}, {"sessionId", number}};
+  auto offer = [&](const char* data, long long number) {
+    return pipeline.Offer(Json{{"data", data}, {"sessionId", number}});
   };
   std::string data;
-  long long ack = 0, dropped = -1;
-  EXPECT_FALSE(pipeline.Take(&data, &ack)) << "nothing sent yet";
+  std::vector<long long> acks;
+  EXPECT_FALSE(pipeline.Take(&data, &acks)) << "nothing sent yet";
 
-  EXPECT_TRUE(pipeline.Offer(frame("a", 7), &dropped)) << "the UI thread is asked to take it";
-  EXPECT_EQ(dropped, 0);
-  // Two more before the UI thread comes: each one before is dropped, and
-  // acknowledged then; the UI thread is asked only once.
-  EXPECT_FALSE(pipeline.Offer(frame("b", 8), &dropped));
-  EXPECT_EQ(dropped, 7);
-  EXPECT_FALSE(pipeline.Offer(frame("c", 9), &dropped));
-  EXPECT_EQ(dropped, 8);
-  ASSERT_TRUE(pipeline.Take(&data, &ack));
-  EXPECT_EQ(data, "c");
-  EXPECT_EQ(ack, 9);
-  EXPECT_FALSE(pipeline.Take(&data, &ack)) << "taken already";
+  ScreencastPipeline::Offered a = offer("a", 7);
+  EXPECT_TRUE(a.ask_ui) << "the UI thread is asked to take it";
+  EXPECT_FALSE(a.ack_dropped);
+  // Three more before the UI thread comes: it is asked only once. The first
+  // picture dropped is acknowledged at once, so that the engine goes on;
+  // later ones wait for the take, so that an engine whose pictures are not
+  // taken stops making them.
+  ScreencastPipeline::Offered b = offer("b", 8);
+  EXPECT_FALSE(b.ask_ui);
+  EXPECT_TRUE(b.ack_dropped);
+  EXPECT_EQ(b.dropped_ack, 7);
+  EXPECT_FALSE(offer("c", 9).ack_dropped);
+  EXPECT_FALSE(offer("d", 10).ack_dropped);
+  ASSERT_TRUE(pipeline.Take(&data, &acks));
+  EXPECT_EQ(data, "d");
+  EXPECT_EQ(acks, (std::vector<long long>{8, 9, 10}));
+  EXPECT_FALSE(pipeline.Take(&data, &acks)) << "taken already";
 
-  // Once taken, the next one asks the UI thread again and drops nothing.
-  EXPECT_TRUE(pipeline.Offer(frame("d", 10), &dropped));
-  EXPECT_EQ(dropped, 0);
-  ASSERT_TRUE(pipeline.Take(&data, &ack));
-  EXPECT_EQ(ack, 10);
+  // After a take, the next picture asks the UI thread again, and the first
+  // one it replaces is acknowledged at once again.
+  EXPECT_TRUE(offer("e", 11).ask_ui);
+  ScreencastPipeline::Offered f = offer("f", 12);
+  EXPECT_TRUE(f.ack_dropped);
+  EXPECT_EQ(f.dropped_ack, 11);
+  ASSERT_TRUE(pipeline.Take(&data, &acks));
+  EXPECT_EQ(data, "f");
+  EXPECT_EQ(acks, (std::vector<long long>{12}));
 }
 
 TEST(ScreencastPipelineTest, OnlyAPictureThatChangedIsANewFrame) {

@@ -207,14 +207,13 @@ int BrowserImpl::ExecutionContextFor(const std::string& frame_id) {
 void BrowserImpl::RegisterEvents() {
   // On the reader thread: what only records or forwards.
   reader_events_.On("Page.screencastFrame", [this](const Json& params) {
-    // Acknowledged when the UI thread takes the picture (see PaintPending),
-    // or now when a newer one takes its place before that.
-    long long dropped_ack = 0;
-    const bool post = screencast_.Offer(params, &dropped_ack);
-    if (dropped_ack)
-      Runtime::Get()->devtools().Send("Page.screencastFrameAck", {{"sessionId", dropped_ack}},
-                                      session());
-    if (!post) return;
+    // Acknowledged when the UI thread takes a picture (see PaintPending), or
+    // now when a newer one replaced it before that.
+    const ScreencastPipeline::Offered offered = screencast_.Offer(params);
+    if (offered.ack_dropped)
+      Runtime::Get()->devtools().Send("Page.screencastFrameAck",
+                                      {{"sessionId", offered.dropped_ack}}, session());
+    if (!offered.ask_ui) return;
     CefRefPtr<BrowserImpl> self(this);
     Runtime::Get()->ui().Post([self] { self->PaintPending(); });
   });
@@ -420,14 +419,15 @@ void BrowserImpl::ReportLoadError(const LoadErrorTracker::Failure& failure) {
 
 void BrowserImpl::PaintPending() {
   std::string data;
-  long long ack = 0;
-  if (!screencast_.Take(&data, &ack)) return;
-  // The engine keeps at most two pictures unacknowledged: this one
-  // acknowledged as it is taken, the engine makes the next one while this one
-  // is decoded, and makes none that would only be dropped, which on a busy
-  // machine takes the processor time the painting needs.
+  std::vector<long long> acks;
+  if (!screencast_.Take(&data, &acks)) return;
+  // The engine keeps at most two pictures unacknowledged: acknowledged as
+  // they are taken, the engine makes the next one while this one is decoded,
+  // and makes none that would only be dropped, which on a busy machine takes
+  // the processor time the painting needs.
   if (Runtime* runtime = Runtime::Get())
-    runtime->devtools().Send("Page.screencastFrameAck", {{"sessionId", ack}}, session());
+    for (long long ack : acks)
+      runtime->devtools().Send("Page.screencastFrameAck", {{"sessionId", ack}}, session());
   // A picture that comes before the window is made is kept for its first
   // paint: a still page sends no other.
   if (data.empty() || state() == State::Closed || !exact_.Changes(data)) return;

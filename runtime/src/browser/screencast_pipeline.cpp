@@ -7,25 +7,39 @@ namespace korvac::runtime {
 ScreencastPipeline::ScreencastPipeline() = default;
 ScreencastPipeline::~ScreencastPipeline() = default;
 
-bool ScreencastPipeline::Offer(const Json& params, long long* dropped_ack) {
+ScreencastPipeline::Offered ScreencastPipeline::Offer(const Json& params) {
   std::lock_guard<std::mutex> lock(mutex_);
-  *dropped_ack = has_pending_ ? pending_ack_ : 0;
+  Offered offered;
+  if (has_pending_) {
+    if (!dropped_acked_) {
+      dropped_acked_ = true;
+      offered.ack_dropped = true;
+      offered.dropped_ack = pending_ack_;
+    } else if (dropped_acks_.size() < kMaxWaitingAcks) {
+      // The engine sends no more than two unacknowledged, so this stays
+      // short; kept short whatever it sends.
+      dropped_acks_.push_back(pending_ack_);
+    }
+  }
   pending_ = Str(params, "data");
   pending_ack_ = Int(params, "sessionId");
   has_pending_ = true;
-  bool post = !take_posted_;
+  offered.ask_ui = !take_posted_;
   take_posted_ = true;
-  return post;
+  return offered;
 }
 
-bool ScreencastPipeline::Take(std::string* data, long long* ack) {
+bool ScreencastPipeline::Take(std::string* data, std::vector<long long>* acks) {
   std::lock_guard<std::mutex> lock(mutex_);
   take_posted_ = false;
   if (!has_pending_) return false;
   has_pending_ = false;
   data->clear();
   data->swap(pending_);
-  *ack = pending_ack_;
+  acks->clear();
+  acks->swap(dropped_acks_);
+  acks->push_back(pending_ack_);
+  dropped_acked_ = false;
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "browser/frame_decoder.h"
 #include "protocol/json_util.h"
@@ -25,18 +26,26 @@ class ScreencastPipeline {
   void MarkStarted() { started_ = true; }
   bool started() const { return started_; }
 
-  // Reader thread: a Page.screencastFrame event. True when the UI thread is
-  // to be asked to take it (it is not already asked). When it takes the
-  // place of a picture the UI thread has not taken, `*dropped_ack` is that
-  // picture's number for its acknowledgement, which is to be sent at once
-  // (otherwise 0): the engine keeps at most two pictures unacknowledged and
-  // counts every one it sent, so each picture dropped unacknowledged would
-  // slow the screencast down for good (one left it the time of a round
-  // trip per picture; two would stop it).
-  bool Offer(const Json& params, long long* dropped_ack);
-  // UI thread: takes the latest picture's data and the engine's number for
-  // its acknowledgement; false when there is none (taken already).
-  bool Take(std::string* data, long long* ack);
+  // The engine keeps at most two pictures unacknowledged, and counts every
+  // one it sent: a picture dropped unacknowledged would slow the screencast
+  // down for good (one left it the time of a round trip per picture; two
+  // would stop it). A picture the UI thread takes is acknowledged then; one
+  // that a newer picture replaces before it is taken is acknowledged at
+  // once, so that the engine goes on making the next while the UI thread
+  // catches up, but only once between two takes: while the UI thread takes
+  // none, the engine soon makes none, and the others wait for the next take.
+  struct Offered {
+    bool ask_ui = false;        // the UI thread is to be asked to take it
+    bool ack_dropped = false;   // dropped_ack is to be acknowledged now
+    long long dropped_ack = 0;
+  };
+  // Reader thread: a Page.screencastFrame event.
+  Offered Offer(const Json& params);
+  // UI thread: takes the latest picture's data and the engine's numbers for
+  // the acknowledgements now due (its own, after those of the pictures it
+  // replaced that are still unacknowledged). False when there is none
+  // (taken already).
+  bool Take(std::string* data, std::vector<long long>* acks);
   // UI thread: decodes data into the current picture; false, and the current
   // picture kept, when it cannot be decoded. `*changed` is the part of the
   // picture that differs from the one before.
@@ -60,10 +69,13 @@ class ScreencastPipeline {
   unsigned painted_frames_ = 0;
   LONGLONG last_frame_time_ = 0;  // QueryPerformanceCounter at the last new picture
 
+  static constexpr size_t kMaxWaitingAcks = 16;
   std::mutex mutex_;  // guards the members below
   std::string pending_;  // latest picture not yet taken
   long long pending_ack_ = 0;
   bool has_pending_ = false;
+  std::vector<long long> dropped_acks_;  // of the pictures it replaced, not acknowledged
+  bool dropped_acked_ = false;  // a dropped picture acknowledged since the last take
   bool take_posted_ = false;
 };
 
