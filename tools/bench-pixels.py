@@ -36,60 +36,26 @@ import tempfile
 import threading
 import time
 
+from bench_pages import answer, program_page
 from engine_pipe import runtime_mode_engine
 
 WIDTH, HEIGHT = 1614, 936
 
-STILL_PAGE = """<!doctype html>
-<html lang="zh-CN"><head><meta charset="utf-8"><title>still</title>
-<style>
-  html, body { margin: 0; overflow: hidden; background: #fff; }
-  body { padding: 8px 12px; font: 11px sans-serif; color: #222; }
-  p { margin: 0 0 4px; }
-  .zh { font-size: 12px; }
-  .red { color: #d0021b; } .green { color: #1a7f37; } .blue { color: #0645ad; }
-  .band { background: #fdf1d8; color: #8a4b00; }
-  #change { font: 14px sans-serif; color: #0645ad; height: 18px; }
-</style></head>
-<body><p id="change">未改变</p>
-<script>
-  var latin = 'The quick brown fox jumps over the lazy dog 0123456789 \\u2014 Gr\\u00fc\\u00dfe, caf\\u00e9; ';
-  var chinese = '第十二章：夜雨中的灯火照亮了旧城的街道，人们匆匆走过，书店的门还开着。';
-  var classes = ['', 'red', 'green', 'blue', 'band'];
-  for (var i = 0; i < 70; i++) {
-    var p = document.createElement('p');
-    p.className = (i % 2 ? 'zh ' : '') + classes[i % classes.length];
-    p.textContent = i % 2 ? chinese + chinese + chinese : latin + latin + latin;
-    document.body.appendChild(p);
-  }
-  function change(n) { document.getElementById('change').textContent = '第 ' + n + ' 次改变 change ' + n; }
-  addEventListener('load', function () { if (typeof report === 'function') report('still', '1'); });
-</script>
-</body></html>
-""".encode()
-
-ANIMATION_PAGE = b"""<!doctype html><html><head><style>
-html,body{margin:0;background:#fff}
-#box{position:absolute;left:0;top:100px;width:200px;height:200px;background:#e33;
-     animation:slide 1s linear infinite alternate}
-@keyframes slide{from{transform:translateX(0)}to{transform:translateX(500px)}}
-</style></head><body><div id=box></div><script>
-addEventListener('load', function () { if (typeof report === 'function') report('animating', '1'); });
-</script></body></html>"""
+# The still page of small text in several colours, the one the client's
+# exact-pixels test shows; its first line is what the changes change.
+STILL_PAGE_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                               "client", "pages", "still-text.html")
 
 
 class Pages(http.server.BaseHTTPRequestHandler):
+    pages = {}  # by path
+
     def do_GET(self):
-        body = {"/still": STILL_PAGE, "/anim": ANIMATION_PAGE}.get(self.path)
+        body = Pages.pages.get(self.path)
         if body is None:
             self.send_error(404)
             return
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
-        self.send_header("Content-Length", str(len(body)))
-        self.send_header("Cache-Control", "no-store")
-        self.end_headers()
-        self.wfile.write(body)
+        answer(self, body)
 
     def log_message(self, *args):
         pass
@@ -187,6 +153,10 @@ def main():
     if args.runs < 1 or args.changes < 1 or args.fps_seconds < 1:
         parser.error("counts must be positive")
 
+    with open(STILL_PAGE_FILE, "rb") as f:
+        Pages.pages["/still"] = f.read()
+    Pages.pages["/anim"] = program_page(args.build, os.path.join(args.build, "bin", "bench_pixels.exe"),
+                                        "--print-animation-page")
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Pages)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     base = f"http://127.0.0.1:{server.server_address[1]}"

@@ -42,6 +42,7 @@ import tempfile
 import threading
 import time
 
+from bench_pages import answer, program_page
 from engine_pipe import ENGINE_SILENCE_S, EnginePipe
 
 ENGINE = "/usr/bin/chromium"
@@ -61,22 +62,13 @@ class Beacon(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         if self.path.startswith("/loaded"):
             Beacon.loaded.set()
-            body, kind = b"", "text/plain"
-        elif self.path == "/start":
-            body, kind = Beacon.page, "text/html; charset=utf-8"
-        elif self.path == "/anim":
-            body, kind = Beacon.animation, "text/html; charset=utf-8"
-        elif self.path == "/floor":
-            body, kind = FLOOR_PAGE, "text/html; charset=utf-8"
-        else:
+            answer(self, b"", "text/plain")
+            return
+        body = {"/start": Beacon.page, "/anim": Beacon.animation, "/floor": FLOOR_PAGE}.get(self.path)
+        if body is None:
             self.send_error(404)
             return
-        self.send_response(200)
-        self.send_header("Content-Type", kind)
-        self.send_header("Content-Length", str(len(body)))
-        self.send_header("Cache-Control", "no-store")
-        self.end_headers()
-        self.wfile.write(body)
+        answer(self, body)
 
     def log_message(self, *args):
         pass
@@ -462,13 +454,6 @@ def print_timeline(title, runs):
         previous = ms
 
 
-def start_page(args, program, which="--print-start-page"):
-    command = ["cmake/wine-run", "--prefix", os.path.join(args.build, "wine", "prefix"), "--",
-               program, which]
-    out = subprocess.run(command, stdout=subprocess.PIPE, check=True, timeout=300)
-    return out.stdout.replace(b"\r\n", b"\n")
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
@@ -484,8 +469,8 @@ def main():
     if not os.path.exists(program):
         sys.exit(f"{program} is missing")
 
-    Beacon.page = start_page(args, program)
-    Beacon.animation = start_page(args, program, "--print-animation-page")
+    Beacon.page = program_page(args.build, program, "--print-start-page")
+    Beacon.animation = program_page(args.build, program, "--print-animation-page")
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Beacon)
     threading.Thread(target=server.serve_forever, daemon=True).start()
 

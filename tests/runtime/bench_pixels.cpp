@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "include/cef_app.h"
+#include "bench_frames.h"
 #include "test_client.h"
 #include "tests/support/picture_file.h"
 #include "tests/support/screen_pictures.h"
@@ -33,7 +34,6 @@
 namespace korvac::test {
 namespace {
 
-using PaintedFrames = int (*)(HWND, unsigned*, long long*);
 using ExactPicture = int (*)(HWND, long long*);
 
 struct Options {
@@ -66,14 +66,6 @@ double Median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// A browser window whose client area is width x height.
-CefRefPtr<CefBrowser> OpenSized(CefRefPtr<TestHandler> handler, const std::string& url, int width,
-                                int height) {
-  RECT outer{0, 0, width, height};
-  AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, FALSE, 0);
-  return OpenBrowser(handler, url, outer.right - outer.left, outer.bottom - outer.top);
-}
-
 int Run(const Options& options, PaintedFrames painted, ExactPicture exact) {
   CefRefPtr<TestHandler> handler = new TestHandler();
   auto exact_at = [exact](HWND hwnd) {
@@ -82,9 +74,12 @@ int Run(const Options& options, PaintedFrames painted, ExactPicture exact) {
   };
 
   // The still page.
-  CefRefPtr<CefBrowser> still = OpenSized(handler, options.base + "/still", options.width,
-                                          options.height);
-  if (!still || !RunUntil([] { return Record().HasReport("still"); }, 60000)) {
+  CefRefPtr<CefBrowser> still =
+      OpenBrowserOfClientSize(handler, options.base + "/still", options.width, options.height);
+  // The page reports its viewport's size at its load event.
+  const std::string loaded =
+      "still|" + std::to_string(options.width) + "x" + std::to_string(options.height);
+  if (!still || !RunUntil([&] { return Record().HasReport(loaded); }, 60000)) {
     fprintf(stderr, "the still page did not load\n");
     return 1;
   }
@@ -145,21 +140,8 @@ int Run(const Options& options, PaintedFrames painted, ExactPicture exact) {
   CloseAll(handler);
 
   // Frames painted while the page animates.
-  Record().Clear();
-  double fps = -1;
-  CefRefPtr<CefBrowser> animated = OpenSized(handler, options.base + "/anim", options.width,
-                                             options.height);
-  if (animated && RunUntil([] { return Record().HasReport("animating"); }, 15000)) {
-    HWND anim = animated->GetHost()->GetWindowHandle();
-    RunUntil([] { return false; }, 1000);  // past the first frames
-    unsigned first = 0, last = 0;
-    long long ignored = 0;
-    painted(anim, &first, &ignored);
-    const double from = Now();
-    RunUntil([] { return false; }, static_cast<DWORD>(options.fps_seconds * 1000));
-    painted(anim, &last, &ignored);
-    fps = (last - first) * 1000.0 / (Now() - from);
-  }
+  const double fps = PaintedFramesPerSecond(handler, options.base + "/anim", options.width,
+                                            options.height, options.fps_seconds);
   printf("fps=%.1f\n", fps);
   fflush(stdout);
   CloseAll(handler);
@@ -171,6 +153,10 @@ int Run(const Options& options, PaintedFrames painted, ExactPicture exact) {
 
 int main(int argc, char** argv) {
   using namespace korvac::test;
+  if (argc == 2 && !strcmp(argv[1], "--print-animation-page")) {
+    fputs(kAnimationPage, stdout);
+    return 0;
+  }
   Options options;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
@@ -196,8 +182,7 @@ int main(int argc, char** argv) {
   CefSettings settings = TestSettings(TestProfile(L"bench-pixels"));
   settings.log_severity = LOGSEVERITY_WARNING;
   HMODULE runtime = GetModuleHandleW(L"libcef.dll");
-  auto painted = reinterpret_cast<PaintedFrames>(
-      reinterpret_cast<void*>(GetProcAddress(runtime, "korvac_painted_frames")));
+  const PaintedFrames painted = RuntimePaintedFrames();
   auto exact = reinterpret_cast<ExactPicture>(
       reinterpret_cast<void*>(GetProcAddress(runtime, "korvac_exact_picture")));
   if (!painted || !exact) {

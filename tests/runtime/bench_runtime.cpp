@@ -22,6 +22,7 @@
 #include <string>
 
 #include "include/cef_app.h"
+#include "bench_frames.h"
 #include "test_client.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/screen_pictures.h"
@@ -71,21 +72,11 @@ function longCall() {
 }
 </script></body></html>)";
 
-const char kAnimationPage[] = R"(<!doctype html><html><head><style>
-html,body{margin:0;background:#fff}
-#box{position:absolute;left:0;top:100px;width:200px;height:200px;background:#e33;
-     animation:slide 1s linear infinite alternate}
-@keyframes slide{from{transform:translateX(0)}to{transform:translateX(500px)}}
-</style></head><body><div id=box></div><script>
-addEventListener('load', function () { report('animating', '1'); });
-</script></body></html>)";
-
 // How long the handler of the long call takes, and the idle span after it.
 constexpr int kLongCallMs = 3000;
 // The client's window.
 constexpr int kClientWidth = 1614, kClientHeight = 936;
 
-using PaintedFrames = int (*)(HWND, unsigned*, long long*);
 using StartTimeline = int (*)(char*, int);
 
 struct Options {
@@ -147,8 +138,7 @@ int Run(const Options& options) {
   std::wstring profile = TestProfile(L"bench");
   CefSettings settings = TestSettings(profile);
   settings.log_severity = LOGSEVERITY_WARNING;
-  auto painted = reinterpret_cast<PaintedFrames>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"libcef.dll"), "korvac_painted_frames")));
+  const PaintedFrames painted = RuntimePaintedFrames();
   if (!painted) {
     fprintf(stderr, "libcef.dll does not count painted frames\n");
     return 1;
@@ -237,20 +227,8 @@ int Run(const Options& options) {
   CloseAll(handler);
 
   // Frames painted while the page animates.
-  Record().Clear();
-  double fps = -1;
-  CefRefPtr<CefBrowser> animated = OpenBrowser(handler, base + "/anim", kClientWidth, kClientHeight);
-  if (animated && RunUntil([] { return Record().HasReport("animating"); }, 15000)) {
-    HWND hwnd = animated->GetHost()->GetWindowHandle();
-    RunUntil([] { return false; }, 1000);  // past the first frames
-    unsigned first = 0, last = 0;
-    long long ignored = 0;
-    painted(hwnd, &first, &ignored);
-    double from = Now();
-    RunUntil([] { return false; }, static_cast<DWORD>(options.fps_seconds * 1000));
-    painted(hwnd, &last, &ignored);
-    fps = (last - first) * 1000.0 / (Now() - from);
-  }
+  const double fps = PaintedFramesPerSecond(handler, base + "/anim", kClientWidth, kClientHeight,
+                                            options.fps_seconds);
   printf("fps=%.1f\n", fps);
   fflush(stdout);
   CloseAll(handler);
