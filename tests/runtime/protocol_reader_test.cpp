@@ -1,12 +1,19 @@
 // The engine pipe's framing and the reading of its messages: what arrives
-// in pieces, too long, broken or with lone surrogates.
+// in pieces, too long, broken or with lone surrogates; and the runtime's end
+// of the pipe read and written synchronously.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fuzz/regression_inputs.h"
+#include "common/unique_handle.h"
 #include "protocol/message_framer.h"
+#include "protocol/pipe_channel.h"
 #include "protocol/protocol_message.h"
 
 namespace korvac::runtime {
@@ -128,6 +135,101 @@ TEST(ProtocolReaderRegressionTest, FuzzFindingsAreReadSafely) {
       ProtocolMessage::Read(bytes);
     }
   }
+}
+
+// The runtime's ends of a pipe whose far ends the test holds, opened for
+// synchronous I/O.
+struct SynchronousPipe {
+  PipeChannel channel;
+  UniqueFileHandle far_write;  // what the channel receives
+  UniqueFileHandle far_read;   // what the channel sends
+  std::atomic<int> hang_ups{0};
+
+  bool Open() {
+    HANDLE ours_read = nullptr, ours_write = nullptr, theirs_read = nullptr,
+           theirs_write = nullptr;
+    if (!CreatePipe(&ours_read, &theirs_write, nullptr, 0)) return false;
+    if (!CreatePipe(&theirs_read, &ours_write, nullptr, 0)) {
+      CloseHandle(ours_read);
+      CloseHandle(theirs_write);
+      return false;
+    }
+    far_write.reset(theirs_write);
+    far_read.reset(theirs_read);
+    // As the engine goes when hung up on, the far end closes.
+    return channel.OpenSynchronous(ours_read, ours_write, [this] {
+      ++hang_ups;
+      far_write.reset();
+    });
+  }
+};
+
+bool WriteAll(HANDLE handle, const std::string& bytes) {
+  DWORD done = 0;
+  return WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
+         done == bytes.size();
+}
+
+std::string ReadExactly(HANDLE handle, size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t at = 0; at < size;) {
+    DWORD got = 0;
+    if (!ReadFile(handle, bytes.data() + at, static_cast<DWORD>(size - at), &got, nullptr) ||
+        got == 0)
+      return bytes.substr(0, at);
+    at += got;
+  }
+  return bytes;
+}
+
+TEST(PipeChannelTest, SynchronousEndsCarryWholeMessagesBothWaysUntilTheFarEndCloses) {
+  SynchronousPipe pipe;
+  ASSERT_TRUE(pipe.Open());
+  // Longer than one read, and than the pipe holds: written while received.
+  const std::string big(600 * 1024, 'x');
+  std::thread engine([&pipe, &big] {
+    WriteAll(pipe.far_write.get(), Nul("{\"id\":1}") + "{\"method\":");
+    WriteAll(pipe.far_write.get(), Nul("\"M\"}"));
+    WriteAll(pipe.far_write.get(), Nul(big));
+  });
+  std::string message;
+  ASSERT_TRUE(pipe.channel.Receive(&message));
+  EXPECT_EQ(message, "{\"id\":1}");
+  ASSERT_TRUE(pipe.channel.Receive(&message));
+  EXPECT_EQ(message, "{\"method\":\"M\"}");
+  ASSERT_TRUE(pipe.channel.Receive(&message));
+  EXPECT_EQ(message, big);
+  engine.join();
+
+  std::string sent;
+  std::thread reader([&pipe, &big, &sent] {
+    sent = ReadExactly(pipe.far_read.get(), 3 + big.size() + 1);
+  });
+  EXPECT_TRUE(pipe.channel.Send("{}"));
+  EXPECT_TRUE(pipe.channel.Send(big));
+  reader.join();
+  EXPECT_TRUE(sent == Nul("{}") + Nul(big)) << sent.size() << " bytes";
+
+  pipe.far_write.reset();
+  EXPECT_FALSE(pipe.channel.Receive(&message));
+  EXPECT_EQ(pipe.hang_ups, 0);
+}
+
+TEST(PipeChannelTest, InterruptHangsUpSoThatAWaitingReceiveEnds) {
+  SynchronousPipe pipe;
+  ASSERT_TRUE(pipe.Open());
+  std::atomic<int> received{-1};
+  std::thread reader([&pipe, &received] {
+    std::string message;
+    received = pipe.channel.Receive(&message) ? 1 : 0;
+  });
+  // Whether the read is already waiting or not, it ends.
+  pipe.channel.Interrupt();
+  reader.join();
+  EXPECT_EQ(received, 0);
+  EXPECT_EQ(pipe.hang_ups, 1);
+  std::string message;
+  EXPECT_FALSE(pipe.channel.Receive(&message));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -221,7 +222,7 @@ class HostileListener {
   std::thread thread_;
 };
 
-TEST_F(LifecycleTest, TheEngineListensOnNoPortAndWritesNoPortFile) {
+TEST_F(LifecycleTest, TheEngineListensOnNoPortWritesNoPortFileAndItsPipeHasNoName) {
   ASSERT_TRUE(Initialize());
   ASSERT_TRUE(OpenBrowser(handler_, Url("/page")));
   ASSERT_TRUE(RunUntil([] { return Record().HasReport("ready"); }, 15000));
@@ -231,6 +232,22 @@ TEST_F(LifecycleTest, TheEngineListensOnNoPortAndWritesNoPortFile) {
   EXPECT_EQ(ListeningPorts(engine), "");
   EXPECT_EQ(GetFileAttributesW((profile_ + L"\\DevToolsActivePort").c_str()),
             INVALID_FILE_ATTRIBUTES);
+  // What it would open: the engine's pipe was made as two named pipes in a
+  // directory of its own, whose names are gone once both sides have their
+  // ends, and which the wrapper no longer holds.
+  std::string pid = std::to_string(engine);
+  std::string ends = HostOutput("readlink /proc/" + pid + "/fd/3 /proc/" + pid + "/fd/4");
+  std::smatch named;
+  ASSERT_TRUE(std::regex_match(ends, named,
+                               std::regex("(/tmp/korvac-pipe-[0-9a-f]{32})/in \\(deleted\\)\n"
+                                          "\\1/out \\(deleted\\)\n")))
+      << ends;
+  std::string dir = named[1];
+  EXPECT_EQ(HostOutput("ls -d " + dir + " 2>/dev/null; true"), "");
+  std::string holders = HostOutput("for p in /proc/[0-9]*; do if ls -l $p/fd 2>/dev/null | "
+                                   "grep -q '" + dir + "/'; then cat $p/comm; fi; done");
+  EXPECT_EQ(holders.find("perl"), std::string::npos) << holders;
+  EXPECT_NE(holders.find("wineserver"), std::string::npos) << holders;
   CloseAll(handler_);
 }
 
@@ -284,7 +301,9 @@ TEST(KilledClientChild, OpensAPageAndWaits) {
   CefMainArgs args(GetModuleHandleW(nullptr));
   ASSERT_TRUE(CefInitialize(args, TestSettings(profile), app.get(), nullptr));
   CefRefPtr<TestHandler> handler = new TestHandler();
-  if (!stand_in) ASSERT_TRUE(OpenBrowser(handler, "about:blank"));
+  if (!stand_in) {
+    ASSERT_TRUE(OpenBrowser(handler, "about:blank"));
+  }
   RunUntil([] { return false; }, 120000);
 }
 

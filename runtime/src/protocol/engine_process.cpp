@@ -45,10 +45,11 @@ std::wstring AppPath(const wchar_t* exe) {
 
 // Wine hands a Linux program the Unix descriptors behind the standard input
 // and output handles given to CreateProcess, which a socket has and a Wine
-// pipe does not (a pipe arrives as /dev/null). So under Wine the engine's
-// pipe is a connected pair of loopback sockets: the listening socket lives
-// only until its connection is accepted, and a connection from any socket
-// but the runtime's own is refused, so no other program gets an end.
+// pipe does not (a pipe arrives as /dev/null). So under Wine the engine
+// wrapper's lifeline is a connected pair of loopback sockets: the listening
+// socket lives only until its connection is accepted, and a connection from
+// any socket but the runtime's own is refused, so no other program gets an
+// end.
 bool ConnectedSocketPair(UniqueSocket* ours, UniqueSocket* theirs) {
   auto make = [] {
     return UniqueSocket(WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
@@ -87,6 +88,38 @@ bool ConnectedSocketPair(UniqueSocket* ours, UniqueSocket* theirs) {
     LOG(WARNING) << "Refused a connection of another program to the engine's pipe";
   }
   return false;
+}
+
+using WineDosFileName = wchar_t*(__cdecl*)(const char*);
+
+// The runtime's ends of the engine's pipe under Wine, the named pipes "in"
+// and "out" of the directory dir, opened for synchronous I/O once the
+// wrapper says on the lifeline that they are ready (an "r" within the
+// engine's start-up time); the wrapper is told "o" when both are open.
+bool OpenWrapperPipes(SOCKET lifeline, const std::string& dir, UniqueFileHandle* to_engine,
+                      UniqueFileHandle* from_engine) {
+  constexpr long kWrapperTimeoutS = 30;
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(lifeline, &readable);
+  timeval wait = {kWrapperTimeoutS, 0};
+  char ready = 0;
+  if (select(0, &readable, nullptr, nullptr, &wait) != 1 || recv(lifeline, &ready, 1, 0) != 1 ||
+      ready != 'r')
+    return false;
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  auto to_dos = kernel ? reinterpret_cast<WineDosFileName>(reinterpret_cast<void*>(
+                             GetProcAddress(kernel, "wine_get_dos_file_name")))
+                       : nullptr;
+  wchar_t* dos = to_dos ? to_dos(dir.c_str()) : nullptr;
+  if (!dos) return false;
+  const UniqueProcessHeap owned(dos);
+  const std::wstring base = dos;
+  to_engine->reset(CreateFileW((base + L"\\in").c_str(), GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+  from_engine->reset(CreateFileW((base + L"\\out").c_str(), GENERIC_READ, 0, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+  return *to_engine && *from_engine && send(lifeline, "o", 1, 0) == 1;
 }
 
 std::wstring RandomHex() {
@@ -208,45 +241,68 @@ bool EngineProcess::StartUnderWine(CefRefPtr<CommandLineImpl> command_line,
     winsock_.reset();
     return false;
   }
-  UniqueSocket ours, theirs, lifeline, wrapper_lifeline;
-  if (!ConnectedSocketPair(&ours, &theirs) || !ConnectedSocketPair(&lifeline, &wrapper_lifeline))
-    return false;
-  HANDLE engine_end = reinterpret_cast<HANDLE>(theirs.get());
+  UniqueSocket lifeline, wrapper_lifeline;
+  if (!ConnectedSocketPair(&lifeline, &wrapper_lifeline)) return false;
   HANDLE wrapper_end = reinterpret_cast<HANDLE>(wrapper_lifeline.get());
-  for (HANDLE h : {engine_end, wrapper_end})
-    SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-  // The engine reads the protocol from descriptor 3 and writes it to 4, with
-  // blocking reads; Wine's socket descriptors are non-blocking, and on one
-  // the engine would take its first empty read for the end of the pipe. A
-  // Perl wrapper (Perl is part of every Debian system, and of most other
-  // Linux systems) makes the socket blocking and starts the engine in a
-  // process group of its own, with the socket as 3 and 4 and its standard
-  // output given to its standard error. The wrapper stays the engine's
-  // parent and holds the other end of a lifeline (its standard output) whose
-  // near end only this process holds. When that closes without a word,
-  // because this process ended however it ended, the wrapper ends the
-  // engine's whole process group, the engine first asked (SIGTERM), then
-  // made to (SIGKILL) two seconds later: an engine that hangs on its own
-  // does not outlive its client. When the runtime ends the engine, which it
-  // has already asked to close, it says so with a byte on the lifeline and
-  // the group is killed at once. When the engine ends by itself, so does
-  // the wrapper, with its status. Wine converts only the name of the program it
-  // starts to a Unix path, so the engine's own (or its wrapper's) is
-  // converted here.
+  SetHandleInformation(wrapper_end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  // The engine reads the protocol from descriptor 3 and writes it to 4.
+  // Those are host pipes, which Wine reads and writes in this process; each
+  // read or write of a socket would be a round trip through Wine's server,
+  // three or four for a read that waits, and a bridge call makes several.
+  // A Perl wrapper (Perl is part of every Debian system, and of most other
+  // Linux systems) makes them as the named pipes "in" and "out" of a new
+  // directory of /tmp that only this user may enter, under a random name
+  // this process chose (a directory already there is refused). It holds
+  // both open, so that no open of them waits, and starts the engine in a
+  // process group of its own with them as 3 and 4 and its standard output
+  // given to its standard error. Once the engine runs, the wrapper says "r"
+  // on the lifeline (its standard output); this process opens its ends and
+  // answers "o", and the wrapper lets go of its own ends and removes the
+  // names: from then on only the engine and this process hold the pipes.
+  // The wrapper stays the engine's parent and holds the other end of the
+  // lifeline, whose near end only this process holds. When that closes
+  // without a word, because this process ended however it ended, the
+  // wrapper ends the engine's whole process group, the engine first asked
+  // (SIGTERM), then made to (SIGKILL) two seconds later: an engine that
+  // hangs on its own does not outlive its client. When the runtime ends the
+  // engine, which it has already asked to close, or gives up a read of its
+  // pipe, it says so with a byte on the lifeline and the group is killed at
+  // once. When the engine ends by itself, so does the wrapper, with its
+  // status. Wine converts only the name of the program it starts to a Unix
+  // path, so the engine's own (or its wrapper's) is converted here.
   static const wchar_t kPerl[] = L"Z:\\usr\\bin\\perl";
   // On Linux the engine takes the language of its own texts (dialogs,
   // validation messages, the file input) from LANGUAGE in its environment,
   // not from its "lang" switch: the wrapper's first argument, "-" for none.
   static const wchar_t kEngineWrapper[] =
-      L"my $language = shift; $ENV{LANGUAGE} = $language if $language ne '-'; "
-      L"fcntl(STDIN, F_SETFL, fcntl(STDIN, F_GETFL, 0) & ~O_NONBLOCK) or die $!; "
-      L"open(my $lifeline, '<&=', 1) or die $!; "
+      L"my ($language, $dir) = splice(@ARGV, 0, 2); "
+      L"$ENV{LANGUAGE} = $language if $language ne '-'; "
+      L"open(my $lifeline, '+<&=', 1) or die $!; "
+      L"mkdir($dir, 0700) or die \"$dir: $!\\n\"; "
+      L"sub tidy { unlink(\"$dir/in\", \"$dir/out\"); rmdir($dir); } "
+      L"my ($hold_in, $hold_out); "
+      L"mkfifo(\"$dir/in\", 0600) && mkfifo(\"$dir/out\", 0600) && "
+      L"sysopen($hold_in, \"$dir/in\", O_RDWR) && sysopen($hold_out, \"$dir/out\", O_RDWR) "
+      L"or do { my $e = $!; tidy(); die \"the engine's pipe: $e\\n\"; }; "
+      L"pipe(my $execed, my $exec_note) or die $!; "
       L"defined(my $engine = fork) or die $!; "
       L"if (!$engine) { "
-      L"setpgid(0, 0); dup2(0, 3); dup2(0, 4); dup2(2, 1); open(STDIN, '<', '/dev/null'); "
+      L"setpgid(0, 0); "
+      L"sysopen(my $in, \"$dir/in\", O_RDONLY) && sysopen(my $out, \"$dir/out\", O_WRONLY) "
+      L"or _exit(127); "
+      L"dup2(fileno($in), 3); dup2(fileno($out), 4); "
+      L"dup2(2, 1); open(STDIN, '<', '/dev/null'); "
       L"exec {$ARGV[0]} @ARGV or print STDERR \"$ARGV[0]: $!\\n\"; _exit(127); } "
       L"setpgid($engine, $engine); open(STDIN, '<', '/dev/null'); "
+      L"close($exec_note); sysread($execed, my $none, 1); close($execed); "
+      L"syswrite($lifeline, 'r'); "
       L"my ($bits, $now) = ('', 0); vec($bits, 1, 1) = 1; "
+      L"my $opened = 0; "
+      L"for (1 .. 60) { next if select(my $ready = $bits, undef, undef, 0.5) <= 0; "
+      L"my $n = sysread($lifeline, my $byte, 1); "
+      L"if (defined $n) { $opened = $n > 0 && $byte eq 'o'; last; } last if !$!{EAGAIN}; } "
+      L"close($hold_in); close($hold_out); tidy(); "
+      L"if (!$opened) { kill('KILL', -$engine); waitpid($engine, 0); exit(1); } "
       L"for (;;) { "
       L"if (waitpid($engine, WNOHANG) == $engine) { my $status = $?; kill('KILL', -$engine); "
       L"exit(WIFEXITED($status) ? WEXITSTATUS($status) : 1); } "
@@ -264,14 +320,17 @@ bool EngineProcess::StartUnderWine(CefRefPtr<CommandLineImpl> command_line,
   if (language.empty() ||
       !std::all_of(language.begin(), language.end(), [](wchar_t c) { return iswalnum(c) || c == L'_'; }))
     language = L"-";
+  // A name no other program can have taken, or guess and make first.
+  const std::wstring random = RandomHex();
+  if (random.empty()) return false;
+  const std::wstring dir = L"/tmp/korvac-pipe-" + random;
   std::wstring line = L"perl -MFcntl -MPOSIX -e " + CommandLineImpl::Quote(kEngineWrapper) +
-                      L" " + language + L" " +
+                      L" " + language + L" " + dir + L" " +
                       CommandLineImpl::Quote(EnginePath(argv.front().ToWString()));
   for (size_t i = 1; i < argv.size(); ++i) line += L" " + CommandLineImpl::Quote(argv[i].ToWString());
   STARTUPINFOW si = {};
   si.cb = sizeof(si);
   si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = engine_end;
   si.hStdOutput = wrapper_end;
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION pi = {};
@@ -285,8 +344,17 @@ bool EngineProcess::StartUnderWine(CefRefPtr<CommandLineImpl> command_line,
     return false;
   const UniqueHandle thread(pi.hThread);  // Wine gives none for a Linux program
   process_.reset(pi.hProcess);
+  wrapper_lifeline.reset();
   lifeline_ = std::move(lifeline);
-  return channel->OpenSocket(ours.release());
+  UniqueFileHandle to_engine, from_engine;
+  if (!OpenWrapperPipes(lifeline_.get(), WideToUtf8(dir), &to_engine, &from_engine)) {
+    Terminate();
+    return false;
+  }
+  SOCKET hang_up_on = lifeline_.get();
+  return channel->OpenSynchronous(from_engine.release(), to_engine.release(), [hang_up_on] {
+    send(hang_up_on, "k", 1, 0);
+  });
 }
 
 bool EngineProcess::StartOnWindows(CefRefPtr<CommandLineImpl> command_line,

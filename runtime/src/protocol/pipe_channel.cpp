@@ -38,6 +38,12 @@ bool PipeChannel::OpenSocket(SOCKET socket) {
   return socket_ && Prepare();
 }
 
+bool PipeChannel::OpenSynchronous(HANDLE read, HANDLE write, std::function<void()> hang_up) {
+  if (!OpenPipes(read, write)) return false;
+  hang_up_ = std::move(hang_up);
+  return true;
+}
+
 HANDLE PipeChannel::ReadHandle() const {
   return socket_ ? reinterpret_cast<HANDLE>(socket_.get()) : pipe_in_.get();
 }
@@ -48,6 +54,14 @@ bool PipeChannel::Fill() {
   overlapped.hEvent = read_done_.get();
   DWORD got = 0, flags = 0;
   bool ok;
+  if (hang_up_) {
+    if (!ReadFile(pipe_in_.get(), chunk_.data(), static_cast<DWORD>(chunk_.size()), &got,
+                  nullptr) ||
+        got == 0 || interrupted_flag_)
+      return false;
+    framer_.Append(chunk_.data(), got);
+    return true;
+  }
   if (socket_) {
     WSABUF buffer = {static_cast<ULONG>(chunk_.size()), chunk_.data()};
     ok = WSARecv(socket_.get(), &buffer, 1, &got, &flags, &overlapped, nullptr) == 0;
@@ -86,6 +100,8 @@ bool PipeChannel::Write(const char* data, size_t size) {
       int n = send(socket_.get(), data, static_cast<int>(piece), 0);
       if (n <= 0) return false;
       done = static_cast<DWORD>(n);
+    } else if (hang_up_) {
+      if (!WriteFile(pipe_out_.get(), data, piece, &done, nullptr) || done == 0) return false;
     } else {
       OVERLAPPED overlapped = {};
       overlapped.hEvent = write_done_.get();
@@ -115,6 +131,7 @@ bool PipeChannel::Send(const std::string& text) {
 void PipeChannel::Interrupt() {
   interrupted_flag_ = true;
   if (interrupted_) SetEvent(interrupted_.get());
+  if (hang_up_) hang_up_();
 }
 
 void PipeChannel::Close() {
@@ -124,6 +141,7 @@ void PipeChannel::Close() {
     pipe_in_.reset();
     pipe_out_.reset();
   }
+  hang_up_ = nullptr;
   interrupted_flag_ = false;
   read_done_.reset();
   write_done_.reset();
