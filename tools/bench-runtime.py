@@ -5,9 +5,12 @@ In each run, first the engine alone: headless Chromium (/usr/bin/chromium,
 natively, a fresh profile) started on the benchmark's start page, timed from
 its start until the page's load event reaches a loopback server here, once
 in its usual process model and once in the one-process mode the runtime runs
-it in under Wine (to tell the engine's mode from our own cost); and the
-engine alone answering the same kind of synchronous call from page script
-through a worker, shared memory and a protocol binding, as the runtime's
+it in under Wine (to tell the engine's mode from our own cost); the engine
+alone in that mode on its pipe, timed to the first picture of the start page
+it sends (what our cold start is timed to, the page told by the same colour
+test), once started on the page and once navigated to it after attaching,
+as the runtime does; and the engine alone answering the same kind of
+synchronous call from page script through a worker, shared memory and a protocol binding, as the runtime's
 bridge does, for a minimal native client on its pipe (the floor the bridge
 stands on, on this machine, at this moment). Then bench_runtime.exe under
 Wine, which times our cold start (CefInitialize to the first frame of the
@@ -22,16 +25,18 @@ a CSS animation.
 Prints the medians over the runs against the goals: bridge call median at
 most 0.5 ms and at most 1.5 times the engine alone's, 99th percentile at
 most 2 ms; a waiting page costs the engine at most 0.05 of a core beyond
-its idle use, in every run; cold start at most 1.2 times the engine alone's
-in the same (one-process) mode; at least 58 painted frames per second in
-every run.
+its idle use, in every run; cold start to the first picture at most 1.2
+times the engine alone's started on the page, in the same (one-process)
+mode; at least 58 painted frames per second in every run.
 Exits 0 on a miss: it is a report; non-zero only when a measurement could
 not be made at all.
 
     tools/bench-runtime.py --build build/x86_64 [--runs 3] [--calls 10000] [--timeline]
 """
 import argparse
+import base64
 import http.server
+import io
 import json
 import os
 import shutil
@@ -45,6 +50,11 @@ import time
 from bench_pages import answer, program_page
 from engine_pipe import ENGINE_SILENCE_S, EnginePipe
 
+try:
+    from PIL import Image
+except ImportError:
+    Image = None
+
 ENGINE = "/usr/bin/chromium"
 # How the benchmark starts the engine alone, whatever it measures.
 ENGINE_ARGS = [ENGINE, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
@@ -57,6 +67,7 @@ class Beacon(http.server.BaseHTTPRequestHandler):
     """Serves the start page and notes when its load event calls back."""
     page = b""
     animation = b""
+    colour = (0, 0, 0)  # the start page's, red, green and blue
     loaded = threading.Event()
 
     def do_GET(self):
@@ -140,11 +151,64 @@ function run(n) {
 </script></body></html>"""
 
 
-def one_process_engine(prefix):
+def one_process_engine(prefix, url="about:blank"):
     """The engine natively in the runtime's mode (one process) on a DevTools
-    pipe."""
+    pipe, started on `url`."""
     return EnginePipe(ENGINE_ARGS + ["--single-process", "--enable-features=SharedArrayBuffer"],
-                      prefix=prefix)
+                      prefix=prefix, url=url)
+
+
+def is_start_colour(jpeg):
+    """Whether a picture shows the start page: the program's test, the
+    page's colour (as the program tells it) near the middle of its bottom
+    edge."""
+    with Image.open(io.BytesIO(jpeg)) as picture:
+        r, g, b = picture.convert("RGB").getpixel((picture.width // 2, picture.height - 5))
+    return all(abs(c - s) < 12 for c, s in zip((r, g, b), Beacon.colour))
+
+
+def engine_first_picture(server):
+    """Milliseconds from starting the engine alone, natively in the
+    runtime's mode (one process, on its pipe), with the start page on its
+    command line, to the first picture of that page it sends: as fast as the
+    engine shows the page, its start and the navigation overlapping (the
+    runtime navigates only once its bridge is in place). The client asks for
+    pictures of the page as soon as it is told of it, and tells the page by
+    the test the program applies to its window. None when it fails."""
+    if Image is None:
+        print("no Python imaging library (python3-pil): the engine alone's first picture is "
+              "not measured", file=sys.stderr)
+        return None
+    start = time.monotonic()
+    try:
+        engine = one_process_engine("korvac-bench-picture-",
+                                    f"http://127.0.0.1:{server.server_address[1]}/start")
+    except OSError as e:
+        print(f"{ENGINE} could not be started: {e}", file=sys.stderr)
+        return None
+    try:
+        engine.send("Target.setAutoAttach", {"autoAttach": True, "flatten": True,
+                                             "waitForDebuggerOnStart": False})
+        session = None
+        while True:
+            m = engine.receive()
+            method, params = m.get("method"), m.get("params", {})
+            if (method == "Target.attachedToTarget" and session is None
+                    and params["targetInfo"]["type"] == "page"):
+                session = params["sessionId"]
+                engine.send("Page.startScreencast", {"format": "jpeg", "quality": 85,
+                                                     "everyNthFrame": 1}, session)
+            elif method == "Page.screencastFrame" and m.get("sessionId") == session:
+                arrived = time.monotonic()
+                engine.send("Page.screencastFrameAck", {"sessionId": params["sessionId"]},
+                            session)
+                if is_start_colour(base64.b64decode(params["data"])):
+                    return (arrived - start) * 1000
+    except (EOFError, TimeoutError, KeyError, OSError, ValueError) as e:
+        print(f"the engine alone's first picture was not measured: {e!r}", file=sys.stderr)
+        return None
+    finally:
+        engine.close()
 
 
 def engine_screencast_fps(server, seconds, width, height):
@@ -202,14 +266,21 @@ def engine_screencast_fps(server, seconds, width, height):
         engine.close()
 
 
+PAGE_PICTURE = "start page picture received"
+
+
 def engine_start_timeline(server):
     """The engine alone's cold start, natively in the runtime's mode (one
     process, on a pipe, a blank first page), stage by stage the way the
     runtime goes: started; its first answer (the same auto-attach the
     runtime asks for first); the blank page attached; the page's domains
     on; the start page navigated to with pictures asked for at once; the
-    page's commit, content loaded, load event and first pictures. Returns
-    [(ms since the start, stage)] or None."""
+    page's commit, content loaded and load event, and its pictures until the
+    first of the start page. Returns [(ms since the start, stage)] or None."""
+    if Image is None:
+        print("no Python imaging library (python3-pil): no engine-alone timeline",
+              file=sys.stderr)
+        return None
     start = time.monotonic()
     stages = []
 
@@ -260,20 +331,18 @@ def engine_start_timeline(server):
         note("sent Page.navigate")
         engine.send("Page.startScreencast", {"format": "jpeg", "quality": 85,
                                              "everyNthFrame": 1}, session)
-        # Pictures (each acknowledged) until one has come after the start
-        # page's commit and its load event has fired: a still page sends
-        # only a few.
-        frames, page_picture = 0, False
-        while not (page_picture and "Page.loadEventFired" in seen):
-            m = wait_for(event=("Page.screencastFrame", "Page.loadEventFired"))
-            if m["method"] != "Page.screencastFrame":
-                continue
+        # Pictures (each acknowledged) until one shows the start page, by
+        # the test the program applies to its window.
+        frames = 0
+        while True:
+            m = wait_for(event=("Page.screencastFrame",))
             frames += 1
             note(f"picture {frames} received")
             engine.send("Page.screencastFrameAck", {"sessionId": m["params"]["sessionId"]},
                         session)
-            page_picture = page_picture or "Page.frameNavigated" in seen
-        note("start page picture received")
+            if is_start_colour(base64.b64decode(m["params"]["data"])):
+                break
+        note(PAGE_PICTURE)
         return stages
     except (EOFError, TimeoutError, KeyError, StopIteration, ValueError) as e:
         print(f"the engine-alone start timeline failed: {e!r}", file=sys.stderr)
@@ -471,6 +540,8 @@ def main():
 
     Beacon.page = program_page(args.build, program, "--print-start-page")
     Beacon.animation = program_page(args.build, program, "--print-animation-page")
+    Beacon.colour = tuple(int(c) for c in
+                          program_page(args.build, program, "--print-start-colour").split())
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Beacon)
     threading.Thread(target=server.serve_forever, daemon=True).start()
 
@@ -480,13 +551,16 @@ def main():
         print(f"run {run} of {args.runs} ...", file=sys.stderr)
         samples.setdefault("baseline_start_ms", []).append(engine_alone(server))
         samples.setdefault("one_process_start_ms", []).append(engine_alone(server, True))
+        samples.setdefault("engine_picture_ms", []).append(engine_first_picture(server))
         floor = engine_bridge_floor(server, args.calls)
         samples.setdefault("floor_median_ms", []).append(floor[0] if floor else None)
         samples.setdefault("floor_p99_ms", []).append(floor[1] if floor else None)
         samples.setdefault("engine_fps", []).append(
             engine_screencast_fps(server, args.fps_seconds, CLIENT_WIDTH, CLIENT_HEIGHT))
-        if args.timeline:
-            timelines.setdefault("engine", []).append(engine_start_timeline(server))
+        engine_stages = engine_start_timeline(server)
+        timelines.setdefault("engine", []).append(engine_stages)
+        samples.setdefault("engine_navigated_picture_ms", []).append(
+            next((ms for ms, stage in engine_stages or [] if stage == PAGE_PICTURE), None))
         values, stages = run_ours(args, program, server)
         if args.timeline:
             timelines.setdefault("ours", []).append(stages)
@@ -513,6 +587,10 @@ def main():
     ratio = ours / base if ours and base else None
     one_process = median("one_process_start_ms")
     one_process_ratio = ours / one_process if ours and one_process else None
+    picture = median("engine_picture_ms")
+    picture_ratio = ours / picture if ours and picture else None
+    navigated = median("engine_navigated_picture_ms")
+    navigated_ratio = ours / navigated if ours and navigated else None
     long_cpu, idle_cpu = median("long_engine_cpu"), median("idle_engine_cpu")
     # What waiting costs the engine beyond its idle use, per run.
     waits = [l - i for l, i in zip(samples.get("long_engine_cpu", []),
@@ -540,9 +618,14 @@ def main():
         ("cold start to first frame, ours", fmt(ours, " ms"), "", ""),
         ("cold start to load, engine alone", fmt(base, " ms"), "", ""),
         ("cold start ratio ours/engine", fmt(ratio, "", 2), "", ""),
-        ("cold start, engine alone, one process", fmt(one_process, " ms"), "", ""),
-        ("cold start ratio ours/engine, one process", fmt(one_process_ratio, "", 2), "<= 1.2",
-         judge(one_process_ratio is not None and one_process_ratio <= 1.2)),
+        ("cold start to load, engine alone, one process", fmt(one_process, " ms"), "", ""),
+        ("cold start ratio ours/engine load, one process", fmt(one_process_ratio, "", 2), "", ""),
+        ("cold start to first picture, engine alone, one process", fmt(picture, " ms"), "", ""),
+        ("cold start ratio ours/engine picture, one process", fmt(picture_ratio, "", 2),
+         "<= 1.2", judge(picture_ratio is not None and picture_ratio <= 1.2)),
+        ("same, engine alone navigated after attaching", fmt(navigated, " ms"), "", ""),
+        ("cold start ratio ours/engine navigated, one process", fmt(navigated_ratio, "", 2),
+         "", ""),
         ("painted frames per second, median", fmt(fps), "", ""),
         ("frames per second, engine alone, median", fmt(engine_fps), "", ""),
         ("frame rate ratio ours/engine", fmt(fps_ratio, "", 2), "", ""),
@@ -554,14 +637,17 @@ def main():
           "1614 x 936; load average before the runs "
           + " ".join(f"{x:.2f}" for x in load_before)
           + (f"; {int(wrong)} CALLS RETURNED A WRONG VALUE" if wrong else ""))
-    print(f"  {'measure':44} {'value':>12}  {'goal':9} result")
+    print(f"  {'measure':54} {'value':>10}  {'goal':9} result")
     for name, value, goal, result in rows:
-        print(f"  {name:44} {value:>12}  {goal:9} {result}")
+        print(f"  {name:54} {value:>10}  {goal:9} {result}")
     missing = [key for key in ("bridge_median_ms", "ours_start_ms", "baseline_start_ms",
-                               "one_process_start_ms", "floor_median_ms", "fps",
+                               "one_process_start_ms", "engine_picture_ms", "floor_median_ms",
+                               "fps",
                                "long_engine_cpu", "idle_engine_cpu", "engine_fps")
                if median(key) is None]
-    for key, digits in (("baseline_start_ms", 1), ("one_process_start_ms", 1), ("ours_start_ms", 1),
+    for key, digits in (("baseline_start_ms", 1), ("one_process_start_ms", 1),
+                        ("engine_picture_ms", 1), ("engine_navigated_picture_ms", 1),
+                        ("ours_start_ms", 1),
                         ("bridge_median_ms", 3), ("bridge_p99_ms", 3), ("floor_median_ms", 3),
                         ("floor_p99_ms", 3), ("long_engine_cpu", 2), ("idle_engine_cpu", 2),
                         ("fps", 1), ("engine_fps", 1)):
@@ -569,7 +655,8 @@ def main():
     if args.timeline:
         print_timeline("Cold start, ours: CefInitialize to the start page painted",
                        timelines.get("ours", []))
-        print_timeline("Cold start, engine alone natively, one process, on its pipe",
+        print_timeline("Cold start, engine alone natively, one process, on its pipe, navigated "
+                       "after attaching",
                        timelines.get("engine", []))
     # A miss is a result; a measurement that never came is a broken benchmark.
     if missing:

@@ -15,12 +15,13 @@ ENGINE_SILENCE_S = 30
 
 
 class EnginePipe:
-    """`command` is the engine and its switches; the pipe's switch and the
-    profile are added. The profile is `profile` when given (kept), else a
+    """`command` is the engine and its switches; the pipe's switch, the
+    profile and the first page's address `url` are added. The profile is `profile` when given (kept), else a
     fresh folder named by `prefix`, removed by close(). Raises OSError when
     the engine cannot be started."""
 
-    def __init__(self, command, profile=None, prefix="korvac-engine-", env=None):
+    def __init__(self, command, profile=None, prefix="korvac-engine-", env=None,
+                 url="about:blank"):
         self.own_profile = profile is None
         self.profile = tempfile.mkdtemp(prefix=prefix) if profile is None else profile
         to_engine_r, to_engine_w = os.pipe()
@@ -33,7 +34,7 @@ class EnginePipe:
         try:
             self.engine = subprocess.Popen(
                 command + ["--remote-debugging-pipe", f"--user-data-dir={self.profile}",
-                           "about:blank"],
+                           url],
                 preexec_fn=child_fds, pass_fds=(3, 4), stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL, env=env)
         except OSError:

@@ -247,6 +247,11 @@ int main(int argc, char** argv) {
     fputs(korvac::test::kStartPage, stdout);
     return 0;
   }
+  if (argc == 2 && !strcmp(argv[1], "--print-start-colour")) {
+    printf("%d %d %d\n", GetRValue(korvac::test::kStartColour),
+           GetGValue(korvac::test::kStartColour), GetBValue(korvac::test::kStartColour));
+    return 0;
+  }
   if (argc == 2 && !strcmp(argv[1], "--print-animation-page")) {
     fputs(korvac::test::kAnimationPage, stdout);
     return 0;
