@@ -345,15 +345,17 @@ bool EngineProcess::StartUnderWine(CefRefPtr<CommandLineImpl> command_line,
   const UniqueHandle thread(pi.hThread);  // Wine gives none for a Linux program
   process_.reset(pi.hProcess);
   wrapper_lifeline.reset();
-  lifeline_ = std::move(lifeline);
+  lifeline_ = std::make_shared<UniqueSocket>(std::move(lifeline));
   UniqueFileHandle to_engine, from_engine;
-  if (!OpenWrapperPipes(lifeline_.get(), WideToUtf8(dir), &to_engine, &from_engine)) {
+  if (!OpenWrapperPipes(lifeline_->get(), WideToUtf8(dir), &to_engine, &from_engine)) {
     Terminate();
     return false;
   }
-  SOCKET hang_up_on = lifeline_.get();
+  // Giving up a read ends the engine, as Terminate does; after Terminate
+  // there is nothing left to end.
+  std::weak_ptr<const UniqueSocket> hang_up_on = lifeline_;
   return channel->OpenSynchronous(from_engine.release(), to_engine.release(), [hang_up_on] {
-    send(hang_up_on, "k", 1, 0);
+    if (auto alive = hang_up_on.lock()) send(alive->get(), "k", 1, 0);
   });
 }
 
@@ -425,7 +427,7 @@ void EngineProcess::Terminate() {
   if (lifeline_) {
     // The wrapper kills the engine at once, without the grace a client's
     // unannounced end gives it (it may have ended already: nothing to do).
-    send(lifeline_.get(), "k", 1, 0);
+    send(lifeline_->get(), "k", 1, 0);
     lifeline_.reset();
   }
 }

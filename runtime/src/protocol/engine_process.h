@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -50,9 +51,10 @@ class EngineProcess {
   // job, that is when the process holding the runtime ends.
   UniqueHandle job_;
   // Under Wine: Winsock, from the first start on, and the runtime's end of
-  // the engine wrapper's lifeline (closed before Winsock ends).
+  // the engine wrapper's lifeline (closed before Winsock ends; the channel
+  // holds it only while it hangs up).
   std::optional<ScopedWinsock> winsock_;
-  UniqueSocket lifeline_;
+  std::shared_ptr<const UniqueSocket> lifeline_;
 };
 
 }  // namespace korvac::runtime
