@@ -253,9 +253,12 @@ bool EngineProcess::StartUnderWine(CefRefPtr<CommandLineImpl> command_line,
   // Linux systems) makes them as the named pipes "in" and "out" of a new
   // directory of /tmp that only this user may enter, under a random name
   // this process chose (a directory already there is refused). It holds
-  // both open, so that no open of them waits, and starts the engine in a
-  // process group of its own with them as 3 and 4 and its standard output
-  // given to its standard error. Once the engine runs, the wrapper says "r"
+  // both open, so that no open of them waits, makes each hold 1 MB where
+  // the host allows it (F_SETPIPE_SZ, 1031: at the usual 64 KB a picture of
+  // the page crosses in several turns of the engine's writer and our
+  // reader, which cost painted frames), and starts the engine in a process
+  // group of its own with them as 3 and 4 and its standard output given to
+  // its standard error. Once the engine runs, the wrapper says "r"
   // on the lifeline (its standard output); this process opens its ends and
   // answers "o", and the wrapper lets go of its own ends and removes the
   // names: from then on only the engine and this process hold the pipes.
@@ -284,6 +287,7 @@ bool EngineProcess::StartUnderWine(CefRefPtr<CommandLineImpl> command_line,
       L"mkfifo(\"$dir/in\", 0600) && mkfifo(\"$dir/out\", 0600) && "
       L"sysopen($hold_in, \"$dir/in\", O_RDWR) && sysopen($hold_out, \"$dir/out\", O_RDWR) "
       L"or do { my $e = $!; tidy(); die \"the engine's pipe: $e\\n\"; }; "
+      L"fcntl($_, 1031, 1 << 20) for ($hold_in, $hold_out); "
       L"pipe(my $execed, my $exec_note) or die $!; "
       L"defined(my $engine = fork) or die $!; "
       L"if (!$engine) { "

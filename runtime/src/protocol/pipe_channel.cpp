@@ -5,7 +5,8 @@
 namespace korvac::runtime {
 namespace {
 
-constexpr DWORD kReadChunk = 256 * 1024;
+// As much as the engine's pipe holds under Wine (see EngineProcess).
+constexpr DWORD kReadChunk = 1024 * 1024;
 // A message this short goes out with its NUL in one write.
 constexpr size_t kJoinBelow = 64 * 1024;
 
