@@ -146,18 +146,15 @@ struct SynchronousPipe {
   std::atomic<int> hang_ups{0};
 
   bool Open() {
-    HANDLE ours_read = nullptr, ours_write = nullptr, theirs_read = nullptr,
-           theirs_write = nullptr;
-    if (!CreatePipe(&ours_read, &theirs_write, nullptr, 0)) return false;
-    if (!CreatePipe(&theirs_read, &ours_write, nullptr, 0)) {
-      CloseHandle(ours_read);
-      CloseHandle(theirs_write);
-      return false;
-    }
-    far_write.reset(theirs_write);
-    far_read.reset(theirs_read);
+    HANDLE read = nullptr, write = nullptr;
+    if (!CreatePipe(&read, &write, nullptr, 0)) return false;
+    UniqueFileHandle ours_read(read);
+    far_write.reset(write);
+    if (!CreatePipe(&read, &write, nullptr, 0)) return false;
+    far_read.reset(read);
+    UniqueFileHandle ours_write(write);
     // As the engine goes when hung up on, the far end closes.
-    return channel.OpenSynchronous(ours_read, ours_write, [this] {
+    return channel.OpenSynchronous(ours_read.release(), ours_write.release(), [this] {
       ++hang_ups;
       far_write.reset();
     });
